@@ -1,0 +1,23 @@
+#pragma once
+// The two byte maps between the files on the server (ISO 8859-2) and the working copy
+// (Windows-1250), and the file conversion that applies them.
+#include <array>
+#include <string>
+
+namespace kiv {
+
+using ByteMap = std::array<unsigned char, 256>;
+
+// ISO 8859-2 -> Windows-1250. Exactly seven letters differ between the two code pages
+// in the way this program converts (S, T, Z, s, t, z with caron and l with caron);
+// every other byte passes unchanged.
+extern const ByteMap ToEditCode;
+// Windows-1250 -> ISO 8859-2, the inverse of ToEditCode on those seven pairs.
+extern const ByteMap ToServerCode;
+
+// Copies From into To byte by byte through map. From must exist and be writable;
+// To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.
+// Throws EInOutError.
+void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map);
+
+}  // namespace kiv

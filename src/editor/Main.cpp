@@ -1,0 +1,190 @@
+#include "editor/Main.h"
+
+#include "editor/DocumentNames.h"
+#include "platform/Application.h"
+#include "platform/Prompts.h"
+#include "ui_Main.h"
+
+#include <Qsci/qscicommandset.h>
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+
+namespace kiv {
+namespace {
+
+EditFont designFont() {
+    // 13 pixels at 96 pixels per inch.
+    return EditFont{QStringLiteral("Tahoma"), 9.75, true, 238};
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()) {
+    m_ui->setupUi(this);
+    setPalette(QPalette(Qt::white));
+    setAutoFillBackground(true);
+
+    EditWnd = new EditControl(this);
+    EditWnd->setObjectName(QStringLiteral("EditWnd"));
+    EditWnd->setFrameShape(QFrame::NoFrame);
+    EditWnd->setProperty("helpContext", 10);
+    EditWnd->setEditFont(designFont());
+    EditWnd->setScrollBars(true, true);
+    EditWnd->setWordWrap(true);
+    EditWnd->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(EditWnd);
+    connect(EditWnd, &QWidget::customContextMenuRequested, this, &TMainForm::showContextMenu);
+    connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::EditMenuUpdate);
+    connect(EditWnd, &EditControl::selectionMoved, this, &TMainForm::EditMenuUpdate);
+    connect(EditWnd, &EditControl::charactersReplaced, this, [this](qsizetype count) {
+        Prompts::current().notice(this, TApplication::instance()->title(),
+                                  QStringLiteral("%1 character(s) that Windows-1250 cannot hold were replaced by \"?\".")
+                                      .arg(count));
+    });
+
+    connectMenu();
+    releaseEditorKeys();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate(arguments);
+}
+
+TMainForm::~TMainForm() {
+    if (auto* app = TApplication::instance()) app->setMessageHook(nullptr);
+}
+
+void TMainForm::connectMenu() {
+    connect(m_ui->mfSave, &QAction::triggered, this, &TMainForm::mfSaveClick);
+    connect(m_ui->mfExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->meCut, &QAction::triggered, this, &TMainForm::meCutClick);
+    connect(m_ui->meCopy, &QAction::triggered, this, &TMainForm::meCopyClick);
+    connect(m_ui->mePaste, &QAction::triggered, this, &TMainForm::mePasteClick);
+    connect(m_ui->meDelete, &QAction::triggered, this, &TMainForm::meDeleteClick);
+    connect(m_ui->meFind, &QAction::triggered, this, &TMainForm::meFindClick);
+    connect(m_ui->meFindNext, &QAction::triggered, this, &TMainForm::meFindNextClick);
+    connect(m_ui->meReplace, &QAction::triggered, this, &TMainForm::meReplaceClick);
+    connect(m_ui->moWrap, &QAction::triggered, this, &TMainForm::moWrapClick);
+}
+
+void TMainForm::releaseEditorKeys() {
+    // QScintilla claims every key its own commands are bound to before a window
+    // shortcut sees it; the program's menu shortcuts must win.
+    QsciCommandSet* commands = EditWnd->standardCommands();
+    for (QAction* action : findChildren<QAction*>()) {
+        for (const QKeySequence& sequence : action->shortcuts()) {
+            if (sequence.isEmpty()) continue;
+            int key = sequence[0].toCombined();
+            for (QsciCommand* command : commands->commands()) {
+                if (command->key() == key) command->setKey(0);
+                if (command->alternateKey() == key) command->setAlternateKey(0);
+            }
+        }
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void TMainForm::FormCreate(const QStringList& arguments) {
+    TApplication* app = TApplication::instance();
+    app->setMessageHook([this](QObject* receiver, QEvent* event) { return AppMessage(receiver, event); });
+    app->setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/KivEdit.Hlp"));
+    setAcceptDrops(true);
+    TabStep = 16;
+    Language = QStringLiteral("English");
+    LoadLanguageTexts();
+    SetFileName(QString());
+    SetTabStops();
+    RecentFiles.clear();
+    if (arguments.isEmpty()) return;
+    try {
+        LoadFile(PathFromArguments(arguments), true);
+    } catch (...) {
+        // Shown once the loop runs, over the window that opens untitled.
+        QTimer::singleShot(0, this, [error = std::current_exception()] {
+            TApplication::instance()->showException(error);
+        });
+    }
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TMainForm::FormActivate() {
+    EditWnd->applyEditFont();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery() {
+    if (!EditWnd->isModified()) return true;
+    int answer = Prompts::current().confirm(this, TApplication::instance()->title(),
+                                            QStringLiteral("Text bol zmeneny, ulozit?"));
+    if (answer == mrCancel) return false;
+    if (answer != mrYes) return true;
+    try {
+        mfSaveClick();
+    } catch (...) {
+        TApplication::instance()->showException(std::current_exception());
+        return false;
+    }
+    return !EditWnd->isModified();  // Save as cancelled: the text is still unsaved
+}
+
+void TMainForm::FormClose() {
+    RecentFiles.clear();
+}
+
+void TMainForm::SetFileName(const QString& name) {
+    FileName = name;
+    InitialDir = FolderPart(name);
+    setWindowTitle(MakeCaption(TApplication::instance()->title(), name.isEmpty() ? UntitledText : name));
+    EditWnd->setModified(false);
+}
+
+void TMainForm::ResetDefaults() {
+    Language = QStringLiteral("English");
+    InitialDir.clear();
+    EditFont font = EditWnd->editFont();
+    font.name = QStringLiteral("Tahoma");
+    font.charSet = 238;
+    font.pointSize = 10;
+    EditWnd->setEditFont(font);
+}
+
+void TMainForm::AddRecentFile(const QString& name) {
+    AddRecentName(RecentFiles, name);
+}
+
+void TMainForm::SetTabStops() {
+    std::vector<int> points;
+    for (int64_t i = 0; i < 32; ++i) {
+        int64_t p = (i + 1) * static_cast<int64_t>(TabStep);
+        points.push_back(p > INT32_MAX || p < INT32_MIN ? 0 : static_cast<int>(p));
+    }
+    EditWnd->setTabStops(points);
+}
+
+void TMainForm::EditMenuUpdate() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    m_ui->mePaste->setEnabled(data && data->hasText());
+    bool selected = EditWnd->hasSelection();
+    m_ui->meCut->setEnabled(selected);
+    m_ui->meCopy->setEnabled(selected);
+    m_ui->meDelete->setEnabled(selected);
+}
+
+}  // namespace kiv

@@ -1,0 +1,32 @@
+// The clipboard commands, the word-wrap switch and the Tab stops command.
+#include "editor/Main.h"
+#include "ui_Main.h"
+
+namespace kiv {
+
+void TMainForm::meCutClick() {
+    EditWnd->cut();
+}
+
+void TMainForm::meCopyClick() {
+    EditWnd->copy();
+}
+
+void TMainForm::mePasteClick() {
+    EditWnd->paste();
+}
+
+void TMainForm::meDeleteClick() {
+    EditWnd->deleteSelection();
+}
+
+void TMainForm::moWrapClick() {
+    // QAction toggles its own check mark before triggered() reaches us.
+    const bool checked = m_ui->moWrap->isChecked();
+    EditWnd->setScrollBars(!checked, true);
+    EditWnd->setWordWrap(checked);
+}
+
+void TMainForm::moTabClick() {}
+
+}  // namespace kiv

@@ -1,0 +1,29 @@
+#pragma once
+// The Windows-1250 code page, one byte per character, against Unicode and UTF-8.
+// Every byte value maps to a distinct code point (the five bytes the code page leaves
+// undefined map to the C1 control with the same number), so no byte is ever lost
+// on the way through Unicode and back.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv::cp1250 {
+
+char32_t toUnicode(unsigned char byte);
+std::optional<unsigned char> fromUnicode(char32_t codePoint);
+
+// Appends the UTF-8 form of n Windows-1250 bytes.
+void appendUtf8(std::string& out, const char* text, size_t n);
+std::string toUtf8(std::string_view text);
+
+// Converts UTF-8 to Windows-1250; a character the code page lacks, or a malformed
+// sequence, becomes '?'. out must hold n bytes (the result is never longer).
+// Returns the number of bytes written; adds the number of '?' substitutions to *replaced.
+size_t fromUtf8(const char* utf8, size_t n, char* out, size_t* replaced = nullptr);
+std::string fromUtf8(std::string_view utf8, size_t* replaced = nullptr);
+
+// Length of the longest prefix of utf8[0, n) that ends on a character boundary.
+size_t wholeCharacters(const char* utf8, size_t n);
+
+}  // namespace kiv::cp1250

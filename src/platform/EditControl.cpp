@@ -1,0 +1,387 @@
+#include "platform/EditControl.h"
+
+#include "platform/Cp1250.h"
+#include "platform/Files.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kiv {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr int kTabStopCount = 32;
+
+// QScintilla's accessible object counts characters from the start of the text on every
+// caret move, which makes big files crawl; a plain accessible widget does not.
+QAccessibleInterface* plainAccessible(const QString& className, QObject* object) {
+    if ((className == QLatin1String("QsciScintilla") || className == QLatin1String("QsciScintillaBase") ||
+         className == QLatin1String("kiv::EditControl")) &&
+        object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
+bool isCodePageCharacter(QChar c) {
+    return kiv::cp1250::fromUnicode(c.unicode()).has_value();
+}
+
+}  // namespace
+
+EditControl::EditControl(QWidget* parent) : QsciScintilla(parent) {
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        QAccessible::installFactory(plainAccessible);
+        factoryInstalled = true;
+    }
+    setUtf8(true);
+    prepareDocument();
+    for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 0L);
+    setIndentationsUseTabs(true);
+    setAutoIndent(false);
+    setTabIndents(false);
+    setBackspaceUnindents(false);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &EditControl::onUpdateUi);
+}
+
+void EditControl::prepareDocument() {
+    // Without modification events QScintilla's per-edit accessibility walk never runs;
+    // changes are seen through SCN_UPDATEUI, the modified flag through the save point.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+}
+
+long EditControl::bytePosition(int32_t character) const {
+    if (character <= 0) return 0;
+    long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(character),
+                              static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    long offset = character - lineStartChar;
+    if (offset <= 0) return lineStart;
+    long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(lineStart), offset);
+    return pos == 0 ? SendScintilla(SCI_GETLENGTH) : pos;
+}
+
+int32_t EditControl::characterPosition(long byte) const {
+    long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+    long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    return static_cast<int32_t>(lineStartChar +
+                                SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), byte));
+}
+
+int32_t EditControl::textLength() const {
+    return characterPosition(SendScintilla(SCI_GETLENGTH));
+}
+
+std::string EditControl::textBytes() const {
+    long length = SendScintilla(SCI_GETLENGTH);
+    const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return cp1250::fromUtf8(std::string_view(utf8, static_cast<size_t>(length)));
+}
+
+int32_t EditControl::selStart() const {
+    return characterPosition(SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+int32_t EditControl::selLength() const {
+    long start = SendScintilla(SCI_GETSELECTIONSTART);
+    long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (start == end) return 0;
+    return characterPosition(end) - characterPosition(start);
+}
+
+bool EditControl::hasSelection() const {
+    return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
+}
+
+void EditControl::setSelStart(int32_t position) {
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(bytePosition(position)));
+}
+
+void EditControl::setSelLength(int32_t length) {
+    int32_t start = selStart();
+    long anchor = bytePosition(start);
+    long caret = bytePosition(start + std::max<int32_t>(length, 0));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(anchor), caret);
+}
+
+std::string EditControl::selTextBytes() const {
+    long start = SendScintilla(SCI_GETSELECTIONSTART);
+    long end = SendScintilla(SCI_GETSELECTIONEND);
+    std::string utf8(static_cast<size_t>(end - start), '\0');
+    if (end > start) SendScintilla(SCI_GETTEXTRANGE, start, end, utf8.data());
+    return cp1250::fromUtf8(utf8);
+}
+
+void EditControl::insertUtf8AtSelection(const std::string& utf8) {
+    // SCI_REPLACESEL stops at a NUL byte; the target calls take a length.
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
+}
+
+void EditControl::replaceSel(const std::string& text) {
+    insertUtf8AtSelection(cp1250::toUtf8(text));
+}
+
+void EditControl::setTextBytes(const std::string& text) {
+    std::string utf8 = cp1250::toUtf8(text);
+    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+}
+
+void EditControl::loadFromFile(const std::string& path) {
+    FileReader reader(path, OpenFor::Read);
+    int64_t size = reader.size();
+
+    void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, oldDoc);
+    long capacity = static_cast<long>(size + size / 16 + 4096);
+    auto* doc = reinterpret_cast<void*>(
+        SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
+                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
+    prepareDocument();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+
+    long crlf = 0, lf = 0, cr = 0;
+    try {
+        std::unique_ptr<char[]> chunk(new char[kChunk]);
+        std::string utf8;
+        utf8.reserve(3 * kChunk);
+        bool lastWasCr = false;
+        while (size_t n = reader.read(chunk.get(), kChunk)) {
+            for (size_t i = 0; i < n; ++i) {
+                char c = chunk[i];
+                if (c == '\n') {
+                    if (lastWasCr) --cr, ++crlf;
+                    else ++lf;
+                } else if (c == '\r') {
+                    ++cr;
+                }
+                lastWasCr = c == '\r';
+            }
+            utf8.clear();
+            cp1250::appendUtf8(utf8, chunk.get(), n);
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+        }
+    } catch (...) {
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
+        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
+        throw;
+    }
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
+
+    // Enter inserts the line end the file uses most (LF when it has none).
+    long eol = SC_EOL_LF;
+    if (crlf > lf && crlf >= cr) eol = SC_EOL_CRLF;
+    else if (cr > lf && cr > crlf) eol = SC_EOL_CR;
+    SendScintilla(SCI_SETEOLMODE, eol);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+    applyTabStopsToVisibleLines();
+    emit contentChanged();
+}
+
+void EditControl::saveToFile(const std::string& path) const {
+    long length = SendScintilla(SCI_GETLENGTH);
+    const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    SafeFileWriter writer(path);
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    size_t done = 0;
+    while (done < static_cast<size_t>(length)) {
+        size_t n = std::min(kChunk, static_cast<size_t>(length) - done);
+        if (done + n < static_cast<size_t>(length)) n = cp1250::wholeCharacters(utf8 + done, n);
+        size_t bytes = cp1250::fromUtf8(utf8 + done, n, chunk.get());
+        writer.write(chunk.get(), bytes);
+        done += n;
+    }
+    writer.commit();
+}
+
+void EditControl::clearAll() {
+    auto* doc = reinterpret_cast<void*>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
+    prepareDocument();
+    SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
+    emit contentChanged();
+    emit selectionMoved();
+}
+
+void EditControl::setWordWrap(bool on) {
+    setWrapMode(on ? WrapWord : WrapNone);
+}
+
+bool EditControl::wordWrap() const {
+    return wrapMode() != WrapNone;
+}
+
+void EditControl::setScrollBars(bool horizontal, bool vertical) {
+    m_hScroll = horizontal;
+    SendScintilla(SCI_SETHSCROLLBAR, static_cast<long>(horizontal));
+    SendScintilla(SCI_SETVSCROLLBAR, static_cast<long>(vertical));
+}
+
+bool EditControl::horizontalScrollBarOn() const {
+    return SendScintilla(SCI_GETHSCROLLBAR) != 0;
+}
+
+void EditControl::setTabStops(const std::vector<int>& points) {
+    m_tabStopPoints = points;
+    m_tabStopPixels.clear();
+    double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    bool usable = !points.empty();
+    for (int p : points) {
+        double px = std::lround(p * dpi / 72.0);
+        if (p <= 0 || px > 1e6) usable = false;
+        else m_tabStopPixels.push_back(static_cast<int>(px));
+    }
+    if (!usable) m_tabStopPixels.clear();
+    long lines = SendScintilla(SCI_GETLINECOUNT);
+    long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    long last = std::min(lines - 1, first + SendScintilla(SCI_LINESONSCREEN) + 1);
+    for (long line = first; line <= last; ++line) SendScintilla(SCI_CLEARTABSTOPS, static_cast<unsigned long>(line));
+    applyTabStopsToVisibleLines();
+}
+
+int EditControl::tabStopPixels(int index) const {
+    return index >= 0 && index < static_cast<int>(m_tabStopPixels.size()) ? m_tabStopPixels[index] : 0;
+}
+
+void EditControl::applyTabStopsToVisibleLines() {
+    if (m_tabStopPixels.empty()) return;
+    long lines = SendScintilla(SCI_GETLINECOUNT);
+    long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    long last = std::min(lines - 1, first + SendScintilla(SCI_LINESONSCREEN) + 1);
+    for (long line = first; line <= last; ++line) {
+        auto l = static_cast<unsigned long>(line);
+        if (SendScintilla(SCI_GETNEXTTABSTOP, l, 0L) == m_tabStopPixels.front()) continue;
+        SendScintilla(SCI_CLEARTABSTOPS, l);
+        for (int px : m_tabStopPixels) SendScintilla(SCI_ADDTABSTOP, l, static_cast<long>(px));
+    }
+}
+
+void EditControl::onUpdateUi(int updated) {
+    applyTabStopsToVisibleLines();
+    if (updated & SC_UPDATE_CONTENT) emit contentChanged();
+    if (updated & SC_UPDATE_SELECTION) emit selectionMoved();
+}
+
+void EditControl::setEditFont(const EditFont& font) {
+    m_font = font;
+    applyEditFont();
+}
+
+void EditControl::applyEditFont() {
+    QByteArray name = m_font.name.toUtf8();
+    SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), name.constData());
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
+                  static_cast<long>(std::lround(m_font.pointSize * 100)));
+    SendScintilla(SCI_STYLESETBOLD, static_cast<unsigned long>(STYLE_DEFAULT), static_cast<long>(m_font.bold));
+    SendScintilla(SCI_STYLESETCHARACTERSET, static_cast<unsigned long>(STYLE_DEFAULT),
+                  static_cast<long>(m_font.charSet));
+    SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT), QColor(Qt::black));
+    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), QColor(Qt::white));
+    SendScintilla(SCI_STYLECLEARALL);
+    if (!m_tabStopPoints.empty()) setTabStops(m_tabStopPoints);
+}
+
+void EditControl::deleteSelection() {
+    SendScintilla(SCI_CLEAR);
+}
+
+QString EditControl::keepInCodePage(const QString& text, qsizetype* replaced) const {
+    QString out;
+    out.reserve(text.size());
+    *replaced = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        else if (isCodePageCharacter(c)) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('?');
+        ++*replaced;
+    }
+    return out;
+}
+
+void EditControl::paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return;
+    qsizetype replaced = 0;
+    QString text = keepInCodePage(data->text(), &replaced);
+    insertUtf8AtSelection(text.toStdString());
+    if (replaced) emit charactersReplaced(replaced);
+}
+
+QByteArray EditControl::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    QByteArray utf8 = QsciScintilla::fromMimeData(source, rectangular);
+    qsizetype replaced = 0;
+    QString text = keepInCodePage(QString::fromUtf8(utf8), &replaced);
+    if (replaced) {
+        auto* self = const_cast<EditControl*>(this);
+        QMetaObject::invokeMethod(self, [self, replaced] { emit self->charactersReplaced(replaced); },
+                                  Qt::QueuedConnection);
+    }
+    return text.toUtf8();
+}
+
+void EditControl::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    bool foreign = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && !isCodePageCharacter(c); });
+    if (!foreign) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    qsizetype replaced = 0;
+    QKeyEvent kept(event->type(), event->key(), event->modifiers(), keepInCodePage(text, &replaced),
+                   event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    QApplication::beep();
+    QsciScintilla::keyPressEvent(&kept);
+    event->setAccepted(kept.isAccepted());
+}
+
+void EditControl::inputMethodEvent(QInputMethodEvent* event) {
+    qsizetype replaced = 0;
+    QString commit = keepInCodePage(event->commitString(), &replaced);
+    if (replaced == 0) {
+        QsciScintilla::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent kept(event->preeditString(), event->attributes());
+    kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QApplication::beep();
+    QsciScintilla::inputMethodEvent(&kept);
+}
+
+int EditControl::lineEndMode() const {
+    return static_cast<int>(SendScintilla(SCI_GETEOLMODE));
+}
+
+}  // namespace kiv

@@ -1,0 +1,89 @@
+#pragma once
+// The edit control: a QScintilla editor seen from outside as Windows-1250 text, one
+// byte per character, with positions as 0-based character offsets (a line break of
+// two characters counts two). Inside, the text is UTF-8 and every byte value has its
+// own character, so whatever is loaded is saved back byte for byte.
+#include <Qsci/qsciscintilla.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+struct EditFont {
+    QString name;
+    double pointSize = 10;
+    bool bold = false;
+    int charSet = 238;
+};
+
+class EditControl : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit EditControl(QWidget* parent = nullptr);
+
+    int32_t textLength() const;
+    std::string textBytes() const;
+    int32_t selStart() const;
+    int32_t selLength() const;
+    bool hasSelection() const;
+    void setSelStart(int32_t position);   // leaves an empty selection there
+    void setSelLength(int32_t length);    // extends from the start and scrolls it into view
+    std::string selTextBytes() const;
+    void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
+    void setTextBytes(const std::string& text);  // replaces everything as an edit
+
+    // Replaces the whole content with the file's bytes and clears the modified flag and
+    // the undo history. On failure the previous content stays. Throws EInOutError.
+    void loadFromFile(const std::string& path);
+    // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
+    void saveToFile(const std::string& path) const;
+    void clearAll();  // empty document, modified flag clear, no undo history
+
+    void setWordWrap(bool on);
+    bool wordWrap() const;
+    void setScrollBars(bool horizontal, bool vertical);
+    bool horizontalScrollBarOn() const;
+
+    // Tab stops at the given positions in points; an empty list gives the default grid.
+    void setTabStops(const std::vector<int>& points);
+    const std::vector<int>& tabStops() const { return m_tabStopPoints; }
+    int tabStopPixels(int index) const;
+
+    void setEditFont(const EditFont& font);
+    const EditFont& editFont() const { return m_font; }
+    void applyEditFont();
+
+    void deleteSelection();
+    void paste() override;  // exact clipboard text, kept inside Windows-1250
+    int lineEndMode() const;
+
+signals:
+    void contentChanged();
+    void selectionMoved();
+    // Characters that have no Windows-1250 form were typed, pasted or dropped and
+    // were replaced by '?'.
+    void charactersReplaced(qsizetype count);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+
+private:
+    long bytePosition(int32_t character) const;
+    int32_t characterPosition(long byte) const;
+    void prepareDocument();
+    void onUpdateUi(int updated);
+    void applyTabStopsToVisibleLines();
+    QString keepInCodePage(const QString& text, qsizetype* replaced) const;
+    void insertUtf8AtSelection(const std::string& utf8);
+
+    EditFont m_font;
+    std::vector<int> m_tabStopPoints;
+    std::vector<int> m_tabStopPixels;
+    bool m_hScroll = true;
+};
+
+}  // namespace kiv

@@ -1,0 +1,92 @@
+#include "platform/Prompts.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace kiv {
+namespace {
+
+QStringList qtFilters(const QList<FileFilter>& filters) {
+    QStringList out;
+    for (const FileFilter& f : filters) {
+        QString patterns = f.patterns;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << f.description + QLatin1String(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return out;
+}
+
+void centreOnScreen(QWidget* box) {
+    box->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        box->move(screen->availableGeometry().center() - box->rect().center());
+}
+
+class DialogPrompts : public Prompts {
+public:
+    int confirm(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                        parent);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return mrYes;
+        case QMessageBox::No:
+            return mrNo;
+        default:
+            return mrCancel;
+        }
+    }
+
+    void notice(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        centreOnScreen(&box);
+        box.exec();
+    }
+
+    void warning(QWidget* parent, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    void error(QWidget* parent, const QString& caption, const QString& text, const QString& detail) override {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        if (!detail.isEmpty()) box.setInformativeText(detail);
+        box.exec();
+    }
+
+    QString openFileName(QWidget* parent, const QString& folder, const QList<FileFilter>& filters) override {
+        QFileDialog dialog(parent, QString(), folder);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(qtFilters(filters));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+
+    QString saveFileName(QWidget* parent, const QList<FileFilter>& filters, const QString& defaultSuffix) override {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(qtFilters(filters));
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+};
+
+Prompts* g_installed = nullptr;
+
+}  // namespace
+
+Prompts& Prompts::current() {
+    static DialogPrompts dialogs;
+    return g_installed ? *g_installed : dialogs;
+}
+
+void Prompts::install(Prompts* prompts) {
+    g_installed = prompts;
+}
+
+}  // namespace kiv

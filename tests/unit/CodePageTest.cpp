@@ -1,0 +1,182 @@
+#include "editor/CodePage.h"
+#include "platform/Errors.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kiv {
+namespace {
+
+using test::allBytes;
+using test::readBytes;
+using test::TempDir;
+
+// The seven letters that differ, ISO 8859-2 -> Windows-1250.
+const std::pair<int, int> kPairs[] = {{0xA9, 0x8A}, {0xAB, 0x8D}, {0xAE, 0x8E}, {0xB5, 0xBE},
+                                      {0xB9, 0x9A}, {0xBB, 0x9D}, {0xBE, 0x9E}};
+
+TEST(ByteMaps, ChangeExactlyTheSevenPairsAndNothingElse) {
+    for (int b = 0; b < 256; ++b) {
+        int toEdit = b, toServer = b;
+        for (auto [iso, win] : kPairs) {
+            if (b == iso) toEdit = win;
+            if (b == win) toServer = iso;
+        }
+        EXPECT_EQ(ToEditCode[b], toEdit) << "byte " << b;
+        EXPECT_EQ(ToServerCode[b], toServer) << "byte " << b;
+    }
+}
+
+TEST(ByteMaps, SaveMapUndoesLoadMapOnEveryByteTheLoadMapProduces) {
+    for (int b = 0; b < 256; ++b) {
+        bool windowsOnlyLetter = false;
+        for (auto [iso, win] : kPairs) windowsOnlyLetter |= (b == win);
+        if (!windowsOnlyLetter) EXPECT_EQ(ToServerCode[ToEditCode[b]], b) << "byte " << b;
+    }
+}
+
+void expectSameBytes(const std::string& expected, const std::string& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    auto [e, a] = std::mismatch(expected.begin(), expected.end(), actual.begin());
+    EXPECT_TRUE(e == expected.end()) << "first difference at offset " << (e - expected.begin());
+}
+
+TEST(ConvertFile, MapsEveryByteOfAFileAndKeepsLength) {
+    TempDir dir;
+    std::string source = allBytes() + std::string("\r\n\n\r\0\0", 6) + allBytes();
+    dir.write("a.txt", source);
+    ConvertFile(dir.path("a.txt"), dir.path("a.txt~"), ToEditCode);
+    std::string expected = source;
+    for (char& c : expected) c = static_cast<char>(ToEditCode[static_cast<unsigned char>(c)]);
+    expectSameBytes(expected, readBytes(dir.path("a.txt~")));
+}
+
+TEST(ConvertFile, LargerThanOneChunk) {
+    TempDir dir;
+    std::string source;
+    for (int i = 0; i < (3 << 20) / 256 + 7; ++i) source += allBytes();
+    dir.write("big", source);
+    ConvertFile(dir.path("big"), dir.path("big~"), ToEditCode);
+    ConvertFile(dir.path("big~"), dir.path("back"), ToServerCode);
+    std::string expected = source;
+    for (char& c : expected) c = static_cast<char>(ToServerCode[ToEditCode[static_cast<unsigned char>(c)]]);
+    expectSameBytes(expected, readBytes(dir.path("back")));
+}
+
+TEST(ConvertFile, EmptySourceGivesEmptyTarget) {
+    TempDir dir;
+    dir.write("e", "");
+    dir.write("e~", "old content");
+    ConvertFile(dir.path("e"), dir.path("e~"), ToEditCode);
+    EXPECT_EQ(readBytes(dir.path("e~")), "");
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<std::pair<std::string, std::string>(const TempDir&)> prepare;  // from, to
+    const char* message;
+};
+
+class ConvertFileErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ConvertFileErrors, NameTheFaultAndLeaveTheTargetAsItWas) {
+    if (geteuid() == 0 && std::string(GetParam().message) == "File access denied" &&
+        std::string(GetParam().name) != "SourceIsAFolder")
+        GTEST_SKIP() << "root bypasses permission bits";
+    TempDir dir;
+    auto [from, to] = GetParam().prepare(dir);
+    std::string before = test::fileExists(to) ? readBytes(to) : "";
+    try {
+        ConvertFile(from, to, ToEditCode);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+    if (test::fileExists(to)) {
+        EXPECT_EQ(readBytes(to), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConvertFileErrors,
+    ::testing::Values(
+        ErrorCase{"MissingSource", [](const TempDir& d) { return std::pair(d.path("none"), d.path("none~")); },
+                  "File not found"},
+        ErrorCase{"MissingFolder",
+                  [](const TempDir& d) { return std::pair(d.path("no/such.txt"), d.path("no/such.txt~")); },
+                  "File not found"},
+        ErrorCase{"SourceIsAFolder",
+                  [](const TempDir& d) {
+                      ::mkdir(d.path("dir").c_str(), 0755);
+                      return std::pair(d.path("dir"), d.path("dir~"));
+                  },
+                  "File access denied"},
+        ErrorCase{"ReadOnlySource",
+                  [](const TempDir& d) {
+                      d.write("ro", "text");
+                      ::chmod(d.path("ro").c_str(), 0444);
+                      return std::pair(d.path("ro"), d.path("ro~"));
+                  },
+                  "File access denied"},
+        ErrorCase{"ReadOnlyTarget",
+                  [](const TempDir& d) {
+                      d.write("src", "new");
+                      d.write("dst", "old");
+                      ::chmod(d.path("dst").c_str(), 0444);
+                      return std::pair(d.path("src"), d.path("dst"));
+                  },
+                  "File access denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvertFile, ReplacedTargetKeepsPermissionBits) {
+    TempDir dir;
+    dir.write("src", "new");
+    dir.write("dst", "old");
+    ::chmod(dir.path("dst").c_str(), 0640);
+    ConvertFile(dir.path("src"), dir.path("dst"), ToServerCode);
+    struct stat st {};
+    ::stat(dir.path("dst").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(dir.path("dst")), "new");
+}
+
+TEST(ConvertFile, SymbolicLinkStaysALinkToTheRewrittenTarget) {
+    TempDir dir;
+    dir.write("src", "new");
+    dir.write("real", "old");
+    ASSERT_EQ(::symlink(dir.path("real").c_str(), dir.path("link").c_str()), 0);
+    ConvertFile(dir.path("src"), dir.path("link"), ToServerCode);
+    struct stat st {};
+    ::lstat(dir.path("link").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readBytes(dir.path("real")), "new");
+}
+
+TEST(ConvertFile, HardLinkedTargetIsWrittenInPlaceSoBothNamesSeeIt) {
+    TempDir dir;
+    dir.write("src", "short");
+    dir.write("dst", "a much longer old text");
+    ASSERT_EQ(::link(dir.path("dst").c_str(), dir.path("other").c_str()), 0);
+    ConvertFile(dir.path("src"), dir.path("dst"), ToServerCode);
+    EXPECT_EQ(readBytes(dir.path("dst")), "short");
+    EXPECT_EQ(readBytes(dir.path("other")), "short");
+}
+
+TEST(ConvertFile, LeavesNoTemporaryFileBehind) {
+    TempDir dir;
+    dir.write("src", "x");
+    ConvertFile(dir.path("src"), dir.path("dst"), ToServerCode);
+    QDir folder(QString::fromStdString(dir.path("")));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+}  // namespace
+}  // namespace kiv

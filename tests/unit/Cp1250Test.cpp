@@ -1,0 +1,41 @@
+#include "platform/Cp1250.h"
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+TEST(Cp1250, EveryByteSurvivesTheWayThroughUtf8) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    std::string utf8 = cp1250::toUtf8(bytes);
+    size_t replaced = 0;
+    EXPECT_EQ(cp1250::fromUtf8(utf8, &replaced), bytes);
+    EXPECT_EQ(replaced, 0u);
+}
+
+TEST(Cp1250, KnownLettersAndUndefinedBytes) {
+    EXPECT_EQ(cp1250::toUnicode(0x8A), U'Š');
+    EXPECT_EQ(cp1250::toUnicode(0x9D), U'ť');
+    EXPECT_EQ(cp1250::toUnicode(0xBE), U'ľ');
+    EXPECT_EQ(cp1250::toUnicode(0x80), U'€');
+    for (int undefined : {0x81, 0x83, 0x88, 0x90, 0x98}) EXPECT_EQ(cp1250::toUnicode(undefined), char32_t(undefined));
+}
+
+TEST(Cp1250, ForeignAndMalformedInputBecomesQuestionMarks) {
+    size_t replaced = 0;
+    // Cyrillic Ж, an emoji (4 bytes), a lone continuation byte, a truncated sequence.
+    EXPECT_EQ(cp1250::fromUtf8("a\xD0\x96" "b\xF0\x9F\x98\x80" "c\x80" "d\xC5", &replaced), "a?b?c?d?");
+    EXPECT_EQ(replaced, 4u);
+}
+
+TEST(Cp1250, WholeCharactersNeverSplitASequence) {
+    std::string s = "ab\xC5\xA1";  // ab š
+    EXPECT_EQ(cp1250::wholeCharacters(s.data(), 4), 4u);
+    EXPECT_EQ(cp1250::wholeCharacters(s.data(), 3), 2u);
+    std::string t = "\xE2\x82\xAC";  // €
+    EXPECT_EQ(cp1250::wholeCharacters(t.data(), 2), 0u);
+}
+
+}  // namespace
+}  // namespace kiv

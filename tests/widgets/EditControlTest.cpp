@@ -1,0 +1,127 @@
+#include "platform/EditControl.h"
+#include "TempDir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::allBytes;
+using test::readBytes;
+using test::TempDir;
+
+TEST(EditControl, LoadAndSaveKeepEveryByteAndLineEnd) {
+    const std::string cases[] = {
+        "",
+        allBytes(),
+        std::string("\0\0\0", 3),
+        "crlf\r\nlf\nlone cr\rmixed\r\r\n\n\r",
+        std::string("text with \0 inside\r\n", 20) + allBytes() + allBytes(),
+    };
+    for (const std::string& bytes : cases) {
+        TempDir dir;
+        EditControl edit;
+        edit.loadFromFile(dir.write("in", bytes));
+        EXPECT_EQ(edit.textLength(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(edit.textBytes(), bytes);
+        EXPECT_FALSE(edit.isModified());
+        edit.saveToFile(dir.path("out"));
+        EXPECT_EQ(readBytes(dir.path("out")), bytes);
+    }
+}
+
+TEST(EditControl, FailedLoadKeepsThePreviousText) {
+    TempDir dir;
+    EditControl edit;
+    edit.loadFromFile(dir.write("in", "kept"));
+    EXPECT_ANY_THROW(edit.loadFromFile(dir.path("missing")));
+    EXPECT_EQ(edit.textBytes(), "kept");
+}
+
+TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
+    struct Case {
+        std::string text;
+        int mode;
+    } cases[] = {{"a\r\nb\r\nc\n", QsciScintilla::EolWindows},
+                 {"a\nb\nc\r\n", QsciScintilla::EolUnix},
+                 {"a\rb\rc", QsciScintilla::EolMac},
+                 {"no line end", QsciScintilla::EolUnix}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        EditControl edit;
+        edit.loadFromFile(dir.write("in", c.text));
+        EXPECT_EQ(edit.lineEndMode(), c.mode) << c.text;
+    }
+}
+
+TEST(EditControl, PositionsCountCharactersNotUtf8Bytes) {
+    EditControl edit;
+    // š, ť and ž take two bytes in UTF-8, € three; CRLF counts as two characters.
+    edit.setTextBytes("\x9A\x9D\x9E\r\n\x80xyz");
+    EXPECT_EQ(edit.textLength(), 9);
+    edit.setSelStart(6);
+    edit.setSelLength(2);
+    EXPECT_EQ(edit.selStart(), 6);
+    EXPECT_EQ(edit.selLength(), 2);
+    EXPECT_EQ(edit.selTextBytes(), "xy");
+    edit.setSelStart(1);
+    edit.setSelLength(4);
+    EXPECT_EQ(edit.selTextBytes(), "\x9D\x9E\r\n");
+}
+
+TEST(EditControl, ReplaceSelectionLeavesCaretAfterTextAndSetsModified) {
+    EditControl edit;
+    edit.setTextBytes("abcdef");
+    edit.setModified(false);
+    edit.setSelStart(1);
+    edit.setSelLength(3);
+    edit.replaceSel(std::string("\x8A\0Z", 3));
+    EXPECT_EQ(edit.textBytes(), std::string("a\x8A\0Zef", 6));
+    EXPECT_EQ(edit.selStart(), 4);
+    EXPECT_EQ(edit.selLength(), 0);
+    EXPECT_TRUE(edit.isModified());
+    edit.undo();
+    EXPECT_EQ(edit.textBytes(), "abcdef");
+}
+
+TEST(EditControl, PasteKeepsTextInsideTheCodePageAndSaysSo) {
+    EditControl edit;
+    QSignalSpy replaced(&edit, &EditControl::charactersReplaced);
+    QApplication::clipboard()->setText(QString::fromUtf8("š\r\nЖ€"));
+    edit.paste();
+    EXPECT_EQ(edit.textBytes(), "\x9A\r\n?\x80");
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced.first().first().value<qsizetype>(), 1);
+}
+
+TEST(EditControl, TypedForeignCharacterBecomesQuestionMark) {
+    EditControl edit;
+    edit.show();
+    QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8("ž"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8("Ж"), Qt::NoModifier);
+    EXPECT_EQ(edit.textBytes(), "\x9E?");
+    EXPECT_TRUE(edit.isModified());
+}
+
+TEST(EditControl, ChangeAndSelectionNotificationsFire) {
+    EditControl edit;
+    edit.show();
+    QSignalSpy changed(&edit, &EditControl::contentChanged);
+    QSignalSpy moved(&edit, &EditControl::selectionMoved);
+    QTest::keyClicks(&edit, "ab");
+    QApplication::processEvents();
+    EXPECT_GE(changed.count(), 1);
+    edit.setSelStart(0);
+    edit.setSelLength(1);
+    QApplication::processEvents();
+    EXPECT_GE(moved.count(), 1);
+}
+
+}  // namespace
+}  // namespace kiv
