@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The offscreen platform warns about window features it lacks; that is noise here.
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (type != QtDebugMsg) fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietHandler);
     std::signal(SIGXFSZ, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
