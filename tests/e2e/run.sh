@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End-to-end: the real program under Xvfb, driven with xdotool. Loads a file that holds
+# every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
+# with Alt+F4, and keeps a screenshot in the work folder.
+set -euo pipefail
+binary=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+export KIVEDIT_STORE="$work/store.sqlite"
+
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+text = "Šťastný žiak, ľadová Ťava\r\nriadok dva\n".encode("iso8859-2")
+open(f"{work}/doc.txt", "wb").write(text + bytes(range(256)))
+PY
+
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$binary" "$work" <<'INNER'
+set -euo pipefail
+binary=$1
+work=$2
+"$binary" "$work/doc.txt" 2>"$work/stderr.log" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+window=$(xdotool search --sync --onlyvisible --name "Editor 8859-2 - doc.txt~" | head -n1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool type --delay 30 "Hello "
+xdotool key --delay 50 ctrl+s
+for _ in $(seq 50); do [ -e "$work/doc.txt~" ] || break; sleep 0.1; done
+sleep 0.3
+import -window root "$work/screenshot.png"
+
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+iso = "Šťastný žiak, ľadová Ťava\r\nriadok dva\n".encode("iso8859-2") + bytes(range(256))
+load = {0xA9: 0x8A, 0xAB: 0x8D, 0xAE: 0x8E, 0xB5: 0xBE, 0xB9: 0x9A, 0xBB: 0x9D, 0xBE: 0x9E}
+save = {v: k for k, v in load.items()}
+expected = b"Hello " + bytes(save.get(load.get(b, b), load.get(b, b)) for b in iso)
+actual = open(f"{work}/doc.txt", "rb").read()
+if actual != expected:
+    first = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+    sys.exit(f"saved source differs at offset {first}: {len(actual)} bytes, expected {len(expected)}")
+PY
+[ ! -e "$work/doc.txt~" ] || { echo "working copy still there after Save"; exit 1; }
+
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
+trap - EXIT
+echo "e2e: 1 passed, 0 failed"
+INNER
