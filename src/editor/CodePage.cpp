@@ -3,6 +3,11 @@
 #include "platform/Files.h"
 
 #include <memory>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace kiv {
@@ -24,18 +29,74 @@ constexpr ByteMap makeMap(bool toEdit) {
 
 constexpr size_t kChunk = 1 << 20;
 
+// The bytes a map changes, padded to a fixed count by repeating the last pair, so that
+// the loop below does the same compares and blends for any such map.
+struct ChangedBytes {
+    static constexpr int kMax = 8;
+    unsigned char from[kMax]{};
+    unsigned char to[kMax]{};
+};
+
+std::optional<ChangedBytes> changedBytes(const ByteMap& map) {
+    ChangedBytes c;
+    int n = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (map[b] == b) continue;
+        if (n == ChangedBytes::kMax) return std::nullopt;
+        c.from[n] = static_cast<unsigned char>(b);
+        c.to[n++] = map[b];
+    }
+    for (int k = n; k > 0 && k < ChangedBytes::kMax; ++k) {  // repeating a pair changes nothing
+        c.from[k] = c.from[n - 1];
+        c.to[k] = c.to[n - 1];
+    }
+    return c;
+}
+
+void applyPairs(unsigned char* p, size_t n, const ChangedBytes& c) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i from[ChangedBytes::kMax], to[ChangedBytes::kMax];
+    for (int k = 0; k < ChangedBytes::kMax; ++k) {
+        from[k] = _mm_set1_epi8(static_cast<char>(c.from[k]));
+        to[k] = _mm_set1_epi8(static_cast<char>(c.to[k]));
+    }
+    for (; i + 16 <= n; i += 16) {
+        const __m128i original = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i result = original;
+        for (int k = 0; k < ChangedBytes::kMax; ++k) {
+            const __m128i hit = _mm_cmpeq_epi8(original, from[k]);
+            result = _mm_or_si128(_mm_andnot_si128(hit, result), _mm_and_si128(hit, to[k]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), result);
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char original = p[i];
+        for (int k = 0; k < ChangedBytes::kMax; ++k) {
+            if (original == c.from[k]) p[i] = c.to[k];
+        }
+    }
+}
+
+void applyTable(unsigned char* p, size_t n, const ByteMap& map) {
+    for (size_t i = 0; i < n; ++i) p[i] = map[p[i]];
+}
+
 }  // namespace
 
 const ByteMap ToEditCode = makeMap(true);
 const ByteMap ToServerCode = makeMap(false);
 
-void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map) {
+void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {
     FileReader source(from, OpenFor::ReadWrite);
-    SafeFileWriter target(to);
+    SafeFileWriter target(to, flush ? SafeFileWriter::Flush::Yes : SafeFileWriter::Flush::No);
+    const std::optional<ChangedBytes> few = changedBytes(map);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (size_t n = source.read(buffer.get(), kChunk)) {
         auto* p = reinterpret_cast<unsigned char*>(buffer.get());
-        for (size_t i = 0; i < n; ++i) p[i] = map[p[i]];
+        if (few) applyPairs(p, n, *few);
+        else applyTable(p, n, map);
         target.write(buffer.get(), n);
     }
     target.commit();

@@ -17,7 +17,8 @@ extern const ByteMap ToServerCode;
 
 // Copies From into To byte by byte through map. From must exist and be writable;
 // To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.
-// Throws EInOutError.
-void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map);
+// With flush false the target is not forced to the disk (a working copy that a load can
+// make again); a source written by Save always is. Throws EInOutError.
+void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush = true);
 
 }  // namespace kiv

@@ -60,7 +60,7 @@ QString firstDroppedFile(const QMimeData* data) {
 
 void TMainForm::LoadFile(const QString& path, bool remember) {
     const QString workingCopy = WorkingCopyName(path);
-    ConvertFile(bytesOf(path), bytesOf(workingCopy), ToEditCode);
+    ConvertFile(bytesOf(path), bytesOf(workingCopy), ToEditCode, false);
     SourceFileName = path;
     SetFileName(workingCopy);
     if (remember) AddRecentFile(FileName);

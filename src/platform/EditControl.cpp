@@ -163,6 +163,10 @@ void EditControl::loadFromFile(const std::string& path) {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
     prepareDocument();
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    // Wrapping while text streams in re-lays out the growing text again and again;
+    // with wrap off during the load, the lines are wrapped once, as they are shown.
+    const WrapMode wrap = wrapMode();
+    if (wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
 
     long crlf = 0, lf = 0, cr = 0;
     try {
@@ -188,9 +192,11 @@ void EditControl::loadFromFile(const std::string& path) {
     } catch (...) {
         SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
         SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
+        setWrapMode(wrap);
         throw;
     }
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
+    setWrapMode(wrap);
 
     // Enter inserts the line end the file uses most (LF when it has none).
     long eol = SC_EOL_LF;

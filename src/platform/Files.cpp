@@ -65,7 +65,8 @@ int64_t FileReader::size() const {
     return ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& path) : m_path(path), m_target(resolveLinks(path)) {
+SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush)
+    : m_path(path), m_target(resolveLinks(path)), m_flush(flush) {
     struct stat st {};
     bool exists = ::stat(m_target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path);
@@ -137,7 +138,7 @@ void SafeFileWriter::write(const char* data, size_t n) {
 
 void SafeFileWriter::commit() {
     if (m_inPlace && ::ftruncate(m_fd, m_written) != 0) fail(errno);
-    if (::fsync(m_fd) != 0 && errno != EINVAL) fail(errno);
+    if (m_flush == Flush::Yes && ::fsync(m_fd) != 0 && errno != EINVAL) fail(errno);
     int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) {
@@ -153,7 +154,7 @@ void SafeFileWriter::commit() {
             m_temp.clear();
             throw EInOutError(code, m_path);
         }
-        syncFolder(folderOf(m_target));
+        if (m_flush == Flush::Yes) syncFolder(folderOf(m_target));
     }
     m_committed = true;
 }

@@ -34,7 +34,9 @@ private:
 // without commit() leaves it untouched (except in place, where it may be partial).
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::string& path);
+    // Flush::No skips the flush to the disk, for files that can be made again.
+    enum class Flush { Yes, No };
+    explicit SafeFileWriter(const std::string& path, Flush flush = Flush::Yes);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -52,6 +54,7 @@ private:
     std::string m_temp;
     int m_fd = -1;
     bool m_inPlace = false;
+    Flush m_flush;
     bool m_committed = false;
     int64_t m_written = 0;
 };

@@ -39,7 +39,9 @@ TEST(ByteMaps, SaveMapUndoesLoadMapOnEveryByteTheLoadMapProduces) {
     for (int b = 0; b < 256; ++b) {
         bool windowsOnlyLetter = false;
         for (auto [iso, win] : kPairs) windowsOnlyLetter |= (b == win);
-        if (!windowsOnlyLetter) EXPECT_EQ(ToServerCode[ToEditCode[b]], b) << "byte " << b;
+        if (!windowsOnlyLetter) {
+            EXPECT_EQ(ToServerCode[ToEditCode[b]], b) << "byte " << b;
+        }
     }
 }
 
@@ -176,6 +178,33 @@ TEST(ConvertFile, LeavesNoTemporaryFileBehind) {
     ConvertFile(dir.path("src"), dir.path("dst"), ToServerCode);
     QDir folder(QString::fromStdString(dir.path("")));
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(ConvertFile, AnyMapIsAppliedExactly) {
+    // Maps with few and with many changed bytes, one of them changing byte 0.
+    ByteMap few{}, many{};
+    for (int b = 0; b < 256; ++b) {
+        few[b] = static_cast<unsigned char>(b);
+        many[b] = static_cast<unsigned char>(255 - b);
+    }
+    few[0] = 'Z';
+    few['a'] = 0;
+    test::TempDir dir;
+    std::string source;
+    for (int i = 0; i < 40; ++i) source += test::allBytes();
+    dir.write("src", source);
+    for (const ByteMap* map : {&few, &many}) {
+        ConvertFile(dir.path("src"), dir.path("dst"), *map);
+        std::string expected = source;
+        for (char& c : expected) c = static_cast<char>((*map)[static_cast<unsigned char>(c)]);
+        EXPECT_EQ(test::readBytes(dir.path("dst")), expected);
+    }
 }
 
 }  // namespace
