@@ -1,6 +1,9 @@
 // The clipboard commands, the word-wrap switch and the Tab stops command.
 #include "editor/Main.h"
+#include "editor/TabDlg.h"
+#include "platform/Prompts.h"
 #include "ui_Main.h"
+#include "ui_TabDlg.h"
 
 namespace kiv {
 
@@ -27,6 +30,16 @@ void TMainForm::moWrapClick() {
     EditWnd->setWordWrap(checked);
 }
 
-void TMainForm::moTabClick() {}
+void TMainForm::moTabClick() {
+    auto dialog = std::make_unique<TTabDialog>(this);
+    dialog->setWindowTitle(TabDlgCaption);
+    dialog->ui().TabLabel->setText(TabDlgLabel);
+    dialog->TabStep = TabStep;
+    const int result = dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (result == mrOk && dialog->TabStep != TabStep) {
+        TabStep = dialog->TabStep;
+        SetTabStops();
+    }
+}
 
 }  // namespace kiv

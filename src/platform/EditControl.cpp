@@ -18,7 +18,8 @@ namespace kiv {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
-constexpr int kTabStopCount = 32;
+constexpr double kMaxTabStopPixels = 1 << 16;
+constexpr size_t kMaxTabStops = 1024;
 
 // QScintilla's accessible object counts characters from the start of the text on every
 // caret move, which makes big files crawl; a plain accessible widget does not.
@@ -259,18 +260,29 @@ bool EditControl::horizontalScrollBarOn() const {
 void EditControl::setTabStops(const std::vector<int>& points) {
     m_tabStopPoints = points;
     m_tabStopPixels.clear();
-    double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const double pixelsPerPoint = (logicalDpiX() > 0 ? logicalDpiX() : 96) / 72.0;
     bool usable = !points.empty();
-    for (int p : points) {
-        double px = std::lround(p * dpi / 72.0);
-        if (p <= 0 || px > 1e6) usable = false;
-        else m_tabStopPixels.push_back(static_cast<int>(px));
+    for (size_t i = 0; usable && i < points.size(); ++i) {
+        // A step of zero or below, or stops out of any line's reach, give the default grid.
+        usable = points[i] > 0 && points[i] * pixelsPerPoint <= kMaxTabStopPixels &&
+                 (i == 0 || points[i] > points[i - 1]);
     }
-    if (!usable) m_tabStopPixels.clear();
-    long lines = SendScintilla(SCI_GETLINECOUNT);
-    long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
-    long last = std::min(lines - 1, first + SendScintilla(SCI_LINESONSCREEN) + 1);
-    for (long line = first; line <= last; ++line) SendScintilla(SCI_CLEARTABSTOPS, static_cast<unsigned long>(line));
+    if (usable) {
+        // Past the last requested stop, tabs go on at the same step.
+        const double step = points.size() >= 2 ? points.back() - points[points.size() - 2] : points.back();
+        for (size_t i = 0; i < kMaxTabStops; ++i) {
+            const double p = i < points.size() ? points[i] : points.back() + step * double(i + 1 - points.size());
+            const double px = std::round(p * pixelsPerPoint);
+            if (px > kMaxTabStopPixels) break;
+            m_tabStopPixels.push_back(static_cast<int>(px));
+        }
+    }
+    // Lines get their stops as they are shown (see applyTabStopsToVisibleLines); only a
+    // return to the default grid has to visit every line.
+    if (m_tabStopPixels.empty()) {
+        const long lines = SendScintilla(SCI_GETLINECOUNT);
+        for (long line = 0; line < lines; ++line) SendScintilla(SCI_CLEARTABSTOPS, static_cast<unsigned long>(line));
+    }
     applyTabStopsToVisibleLines();
 }
 

@@ -46,7 +46,9 @@ public:
     void setScrollBars(bool horizontal, bool vertical);
     bool horizontalScrollBarOn() const;
 
-    // Tab stops at the given positions in points; an empty list gives the default grid.
+    // Tab stops at the given positions in points, continued at the last step past the
+    // last one. An empty list, a position of zero or below, or positions that do not
+    // rise give the default grid.
     void setTabStops(const std::vector<int>& points);
     const std::vector<int>& tabStops() const { return m_tabStopPoints; }
     int tabStopPixels(int index) const;
