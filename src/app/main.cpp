@@ -2,8 +2,39 @@
 #include "platform/Application.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: kivedit [FILE]\n"
+    "Edit an ISO 8859-2 text file through a Windows-1250 working copy beside it (FILE~).\n"
+    "All arguments together name one file; a file named like an option is reachable as ./NAME.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The language store is $KIVEDIT_STORE, or $XDG_DATA_HOME/kivedit/store.sqlite.\n";
+
+// --help and --version alone on the command line answer without a window or a display.
+bool answeredWithoutWindow(int argc, char** argv) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Editor 8859-2 (kivedit) %s\n", KIV_VERSION);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (answeredWithoutWindow(argc, argv)) return 0;
     // A write past the file-size limit must fail with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     kiv::TApplication app(argc, argv);
