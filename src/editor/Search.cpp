@@ -1,0 +1,174 @@
+#include "editor/Search.h"
+
+#include "editor/TextFinder.h"
+
+#include <algorithm>
+
+namespace kiv {
+namespace {
+
+TByteSet makeWordBreakChars() {
+    TByteSet set;
+    for (int c = 0; c < 256; ++c)
+        set.members[c] = !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    return set;
+}
+
+std::array<unsigned char, 256> makeUpperCaseMap() {
+    std::array<unsigned char, 256> map{};
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<unsigned char>(c - 0x20);
+    // š ś ť ž ź, ł ą ş ľ ż and their capitals.
+    const unsigned char pairs[][2] = {{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F},
+                                      {0xB3, 0xA3}, {0xB9, 0xA5}, {0xBA, 0xAA}, {0xBE, 0xBC}, {0xBF, 0xAF}};
+    for (const auto& pair : pairs) map[pair[0]] = pair[1];
+    for (int c = 0xE0; c <= 0xFE; ++c)
+        if (c != 0xF7) map[c] = static_cast<unsigned char>(c - 0x20);  // ÷ stands beside ×, not above it
+    return map;
+}
+
+// Entry c holds c, upper-cased when the search ignores case; built afresh per search.
+std::array<unsigned char, 256> caseMap(TFindOptions options) {
+    std::array<unsigned char, 256> map{};
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
+    if (!(options & frMatchCase))
+        for (auto& entry : map) entry = UpperCaseMap()[entry];
+    return map;
+}
+
+bool isBreak(unsigned char c) {
+    return WordBreakChars.contains(c);
+}
+
+// Whole-word tests on a text of n bytes for a match of L bytes at p.
+struct WordBounds {
+    const unsigned char* text;
+    int64_t n;
+    int64_t L;
+    bool startsWord(int64_t p) const { return !isBreak(text[p]) && (p == 0 || isBreak(text[p - 1])); }
+    bool endsWord(int64_t p) const { return p + L == n || isBreak(text[p + L]); }
+};
+
+// The first match at or after first (whole word: the first whole word after first; the
+// word that begins at first, or holds it, is passed over), up to last; -1 for none.
+int64_t findDown(const TextFinder& finder, const unsigned char* text, int64_t n, int64_t first, int64_t last,
+                 bool wholeWord) {
+    if (!wholeWord) return finder.forward(text, first, last, [](int64_t) { return true; });
+    if (finder.size() == 0) return -1;  // a word start never ends a word
+    WordBounds word{text, n, finder.size()};
+    return finder.forward(text, first + 1, last,
+                          [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); });
+}
+
+int64_t findUp(const TextFinder& finder, const unsigned char* text, int64_t n, int64_t first, bool wholeWord) {
+    if (!wholeWord) return finder.backward(text, first, 0, [](int64_t) { return true; });
+    if (finder.size() == 0) return -1;
+    WordBounds word{text, n, finder.size()};
+    return finder.backward(text, first, 0, [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); });
+}
+
+}  // namespace
+
+const TByteSet WordBreakChars = makeWordBreakChars();
+
+const std::array<unsigned char, 256>& UpperCaseMap() {
+    static const std::array<unsigned char, 256> map = makeUpperCaseMap();
+    return map;
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(UpperCaseMap()[static_cast<unsigned char>(c)]);
+    return result;
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto& map = UpperCaseMap();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (map[static_cast<unsigned char>(a[i])] != map[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+}
+
+bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down) {
+    auto at = [text](int32_t i) { return static_cast<unsigned char>(text[i]); };
+    if (down) {
+        while (p <= last && !isBreak(at(p))) ++p;
+        while (p <= last && isBreak(at(p))) ++p;
+        return p <= last;
+    }
+    while (p >= 0 && isBreak(at(p))) --p;
+    if (p < 0) return false;
+    while (p >= 0 && !isBreak(at(p))) --p;
+    ++p;
+    return true;
+}
+
+std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t selStart, int32_t selLength,
+                                    std::string searchText, TFindOptions options) {
+    if (length <= 0) return std::nullopt;
+    const int64_t L = static_cast<int64_t>(searchText.size());
+    const bool down = options & frDown;
+    // A selection outside the text is brought inside it, so no byte outside the buffer is read.
+    int64_t first, last = 0;
+    if (down) {
+        first = std::max<int64_t>(int64_t{selStart} + selLength, 0);
+        last = length - L;
+        if (first > last) return std::nullopt;
+    } else {
+        first = std::min<int64_t>(selStart, length) - L;
+        if (first < 0) return std::nullopt;
+    }
+    TextFinder finder(searchText, caseMap(options));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const bool wholeWord = options & frWholeWord;
+    int64_t p = down ? findDown(finder, bytes, length, first, last, wholeWord)
+                     : findUp(finder, bytes, length, first, wholeWord);
+    if (p < 0) return std::nullopt;
+    return static_cast<int32_t>(p);
+}
+
+std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
+                                                  const std::string& findText, const std::string& replaceText,
+                                                  TFindOptions options) {
+    const auto n = static_cast<int64_t>(text.size());
+    const int64_t start = std::clamp<int64_t>(selStart, 0, n);
+    const int64_t end = std::clamp<int64_t>(int64_t{start} + std::max<int32_t>(selLength, 0), start, n);
+
+    TReplaceAllEdit edit;
+    bool any = false;
+    if (SameTextIgnoringCase(text.substr(start, end - start), findText)) {
+        edit.start = static_cast<int32_t>(start);
+        edit.replacement = replaceText;
+        edit.count = 1;
+        any = true;
+    }
+    // Each later search runs on the text as it stands, from just after the text inserted
+    // last. It reads nothing before its start, and everything from there on is still
+    // the original text: so it runs on the original text, from the end of the part replaced.
+    int64_t copied = end;
+    if (!findText.empty()) {
+        TextFinder finder(findText, caseMap(options));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const int64_t L = finder.size();
+        const bool wholeWord = options & frWholeWord;
+        for (int64_t from = end; from <= n - L;) {
+            int64_t p = findDown(finder, bytes, n, from, n - L, wholeWord);
+            if (p < 0) break;
+            if (!any) {
+                edit.start = static_cast<int32_t>(p);
+                copied = p;
+                any = true;
+            }
+            edit.replacement.append(text.substr(copied, p - copied));
+            edit.replacement.append(replaceText);
+            ++edit.count;
+            from = copied = p + L;
+        }
+    }
+    if (!any) return std::nullopt;
+    edit.length = static_cast<int32_t>(copied - edit.start);
+    return edit;
+}
+
+}  // namespace kiv

@@ -1,0 +1,62 @@
+#pragma once
+// The text search: a buffer of Windows-1250 bytes searched forwards or backwards from
+// a selection, with optional case folding and whole-word matching, and Replace all
+// over such a buffer. Positions are 0-based byte offsets, one byte per character.
+// Nothing here touches a widget except FindInEdit, whose body lives in FindInEdit.cpp.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+class EditControl;
+
+using TFindOptions = unsigned;  // bit flags
+constexpr TFindOptions frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4, frReplace = 0x10, frReplaceAll = 0x20;
+
+// Every byte except 0-9, A-Z and a-z: accented letters are delimiters too.
+struct TByteSet {
+    std::array<bool, 256> members{};
+    bool contains(unsigned char c) const { return members[c]; }
+};
+extern const TByteSet WordBreakChars;
+
+// Windows-1250 upper-casing: each lower-case letter to its capital where the code page
+// has one; every other byte (ß, µ, ˙ among them) to itself.
+const std::array<unsigned char, 256>& UpperCaseMap();
+std::string UpperCase(std::string_view text);
+// True when both texts are equal once upper-cased.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
+// The word scan: moves p to the next word start in the search's direction and returns
+// false when none lies in the range (down: p <= last; up: p >= 0).
+bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down);
+
+// The position of the first character of the match, or none. text holds length bytes
+// followed by a zero byte; searchText should hold at least one character.
+std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t selStart, int32_t selLength,
+                                    std::string searchText, TFindOptions options);
+
+// Searches the control's text from its selection and selects the match; false (and the
+// selection untouched) when there is none.
+bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options);
+
+// What Replace all does to a text: the range [start, start + length) of the text
+// becomes replacement and the caret stands just after it. None when nothing is replaced.
+struct TReplaceAllEdit {
+    int32_t start = 0;
+    int32_t length = 0;
+    std::string replacement;
+    int32_t count = 0;  // replacements made, the one of the selection included
+};
+
+// Replace all, as the replace button does it one replacement at a time: the selection
+// when it equals the find text up to case, then every match after it, each search
+// starting just after the text inserted last. Replace all always runs downward.
+std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
+                                                  const std::string& findText, const std::string& replaceText,
+                                                  TFindOptions options);
+
+}  // namespace kiv

@@ -1,0 +1,328 @@
+#include "editor/Search.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+
+namespace kiv {
+namespace {
+
+constexpr TFindOptions kDown = frDown, kUp = 0;
+
+// ---- A direct transcription of the search, one position at a time ----
+
+bool slowIsBreak(unsigned char c) {
+    return !std::isalnum(c) || c >= 0x80;
+}
+
+bool slowNextWordStart(const std::string& text, int32_t& p, int32_t last, bool down) {
+    auto at = [&](int32_t i) { return static_cast<unsigned char>(text.c_str()[i]); };
+    if (down) {
+        while (p <= last && !slowIsBreak(at(p))) ++p;
+        while (p <= last && slowIsBreak(at(p))) ++p;
+        return p <= last;
+    }
+    while (p >= 0 && slowIsBreak(at(p))) --p;
+    if (p < 0) return false;
+    while (p >= 0 && !slowIsBreak(at(p))) --p;
+    ++p;
+    return true;
+}
+
+std::optional<int32_t> slowFind(const std::string& text, int32_t selStart, int32_t selLength, std::string s,
+                                TFindOptions options) {
+    const auto length = static_cast<int32_t>(text.size());
+    const char* t = text.c_str();
+    if (length <= 0) return std::nullopt;
+    const auto L = static_cast<int32_t>(s.size());
+    const bool down = options & frDown;
+    int32_t first, last = 0;
+    if (down) {
+        first = selStart + selLength;
+        last = length - L;
+        if (first > last) return std::nullopt;
+    } else {
+        first = selStart - L;
+        if (first < 0) return std::nullopt;
+    }
+    unsigned char map[256];
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
+    if (!(options & frMatchCase)) {
+        for (auto& m : map) m = UpperCaseMap()[m];
+        s = UpperCase(s);
+    }
+    for (int32_t p = first;;) {
+        if ((options & frWholeWord) && !slowNextWordStart(text, p, last, down)) return std::nullopt;
+        int32_t i = 0;
+        while (i < L && map[static_cast<unsigned char>(t[p + i])] == static_cast<unsigned char>(s[i])) ++i;
+        if (i == L) {
+            if (!(options & frWholeWord)) return p;
+            if (p + L == length || slowIsBreak(static_cast<unsigned char>(t[p + L]))) return p;
+        }
+        p += down ? 1 : -1;
+        if (down ? p > last : p < 0) return std::nullopt;
+    }
+}
+
+struct Doc {
+    std::string text;
+    int32_t selStart = 0;
+    int32_t selLength = 0;
+    bool modified = false;
+    bool operator==(const Doc&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Doc& d) {
+    return os << '"' << d.text << "\" sel " << d.selStart << '+' << d.selLength << (d.modified ? " modified" : "");
+}
+
+void replaceSel(Doc& d, const std::string& with) {
+    d.text.replace(d.selStart, d.selLength, with);
+    d.selStart += static_cast<int32_t>(with.size());
+    d.selLength = 0;
+    d.modified = true;
+}
+
+bool slowFindInDoc(Doc& d, const std::string& find, TFindOptions options) {
+    if (find.empty() || d.text.empty()) return false;
+    auto p = slowFind(d.text, d.selStart, d.selLength, find, options);
+    if (!p) return false;
+    d.selStart = *p;
+    d.selLength = static_cast<int32_t>(find.size());
+    return true;
+}
+
+// The replace button's loop, one replacement and one text copy at a time.
+void slowReplaceAll(Doc& d, const std::string& find, const std::string& with, TFindOptions options) {
+    if (UpperCase(d.text.substr(d.selStart, d.selLength)) == UpperCase(find)) replaceSel(d, with);
+    bool found = slowFindInDoc(d, find, options);
+    while (found) {
+        replaceSel(d, with);
+        found = slowFindInDoc(d, find, options);
+    }
+}
+
+void fastReplaceAll(Doc& d, const std::string& find, const std::string& with, TFindOptions options) {
+    auto edit = ReplaceAllInBuffer(d.text, d.selStart, d.selLength, find, with, options);
+    if (!edit) return;
+    d.text.replace(edit->start, edit->length, edit->replacement);
+    d.selStart = edit->start + static_cast<int32_t>(edit->replacement.size());
+    d.selLength = 0;
+    d.modified = true;
+}
+
+// ---- The code page's capitals and delimiters ----
+
+TEST(Search, UpperCaseMapsEachSmallLetterToItsCapitalAndNothingElse) {
+    std::array<int, 256> expected;
+    for (int c = 0; c < 256; ++c) expected[c] = c;
+    for (int c = 'a'; c <= 'z'; ++c) expected[c] = c - 32;
+    for (auto [small, capital] : {std::pair{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F},
+                                  {0xB3, 0xA3}, {0xB9, 0xA5}, {0xBA, 0xAA}, {0xBE, 0xBC}, {0xBF, 0xAF}})
+        expected[small] = capital;
+    for (int c = 0xE0; c <= 0xFE; ++c)
+        if (c != 0xF7) expected[c] = c - 32;
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(UpperCaseMap()[c], expected[c]) << "byte " << c;
+    for (int kept : {0xDF, 0xB5, 0xFF, 0xF7, 0xD7}) EXPECT_EQ(UpperCaseMap()[kept], kept) << "byte " << kept;
+    EXPECT_EQ(UpperCase("\xE8" "as \x9A\xFD\xDF"), "\xC8" "AS \x8A\xDD\xDF");
+}
+
+TEST(Search, WordBreakCharsHoldAllButDigitsAndAsciiLettersAndUpperCasingKeepsTheClass) {
+    int members = 0;
+    for (int c = 0; c < 256; ++c) {
+        members += WordBreakChars.contains(static_cast<unsigned char>(c));
+        EXPECT_EQ(WordBreakChars.contains(static_cast<unsigned char>(c)), slowIsBreak(static_cast<unsigned char>(c)));
+        EXPECT_EQ(WordBreakChars.contains(UpperCaseMap()[c]), WordBreakChars.contains(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(members, 194);
+}
+
+TEST(Search, NextWordStartPassesOverTheWordAtTheStartDownAndTakesItUp) {
+    struct Case {
+        const char* text;
+        int32_t p, last;
+        bool down, found;
+        int32_t at;
+    } cases[] = {
+        {"ab cd", 0, 4, true, true, 3},  {"ab cd", 1, 4, true, true, 3}, {"ab cd", 2, 4, true, true, 3},
+        {"ab cd", 0, 2, true, false, 0}, {"ab cd", 4, 0, false, true, 3}, {"ab cd", 2, 0, false, true, 0},
+        {"  ab", 1, 0, false, false, 0}, {"\xE8" "as", 0, 2, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        int32_t p = c.p;
+        bool found = NextWordStart(c.text, p, c.last, c.down);
+        EXPECT_EQ(found, c.found) << c.text << " from " << c.p;
+        if (found) { EXPECT_EQ(p, c.at) << c.text << " from " << c.p; }
+    }
+}
+
+// ---- Worked examples ----
+
+struct FindCase {
+    const char* name;
+    std::string text;
+    int32_t selStart, selLength;
+    std::string find;
+    TFindOptions options;
+    std::optional<int32_t> expected;
+};
+
+std::string longText(int32_t at) {
+    std::string text(70000, 'x');
+    text.replace(at, 6, "needle");
+    return text;
+}
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindExamples : public testing::TestWithParam<FindCase> {};
+
+TEST_P(FindExamples, FindsWhatTheLoopFinds) {
+    const FindCase& c = GetParam();
+    EXPECT_EQ(FindInBuffer(c.text.c_str(), static_cast<int32_t>(c.text.size()), c.selStart, c.selLength, c.find,
+                           c.options),
+              c.expected);
+    EXPECT_EQ(slowFind(c.text, c.selStart, c.selLength, c.find, c.options), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, FindExamples,
+    testing::Values(
+        FindCase{"AaaaFirst", "aaaa", 0, 0, "aa", kDown, 0}, FindCase{"AaaaSecond", "aaaa", 0, 2, "aa", kDown, 2},
+        FindCase{"AaaaThird", "aaaa", 2, 2, "aa", kDown, std::nullopt},
+        FindCase{"AsAfterAccentedLetter", "\xE8" "as x", 0, 0, "as", kDown | frWholeWord, 1},
+        FindCase{"WordWithAccentedLetter", "x m\xE4so je", 0, 0, "m\xE4so", kDown | frWholeWord, 2},
+        FindCase{"WordFromAccentedLetter", "x m\xE4so je", 0, 0, "\xE4so", kDown | frWholeWord, std::nullopt},
+        FindCase{"WordFromAccentedLetterUp", "\xE4so \xE4so", 8, 0, "\xE4so", kUp | frWholeWord, std::nullopt},
+        FindCase{"WordAtCaretPassedOver", "ab x ab", 0, 0, "ab", kDown | frWholeWord, 5},
+        FindCase{"OnlyWordAtCaret", "ab x", 0, 0, "ab", kDown | frWholeWord, std::nullopt},
+        FindCase{"WordUpFromEnd", "ab cd", 5, 0, "cd", kUp | frWholeWord, 3},
+        FindCase{"PartOfWordUp", "ab cd", 5, 0, "c", kUp | frWholeWord, std::nullopt},
+        FindCase{"CaretInWordUpTakesIt", "ab cd", 5, 0, "ab", kUp | frWholeWord, 0},
+        FindCase{"CapitalsFindSmall", "\xE8" "as", 0, 0, "\xC8" "AS", kDown, 0},
+        FindCase{"CapitalsWithMatchCase", "\xE8" "as", 0, 0, "\xC8" "AS", kDown | frMatchCase, std::nullopt},
+        FindCase{"SmallFindCapitals", "\xC8" "AS", 0, 0, "\xE8" "as", kDown, 0},
+        FindCase{"SharpSNotFolded", "SS \xDF", 0, 0, "\xDF", kDown, 3},
+        FindCase{"EndsAtLastCharacter", "xyzab", 0, 0, "ab", kDown, 3},
+        FindCase{"BeginsAtFirstCharacterUp", "abxyz", 5, 0, "ab", kUp, 0},
+        FindCase{"TooCloseToStartUp", "abc", 1, 0, "ab", kUp, std::nullopt},
+        FindCase{"OverlapsSelectionUp", "xabx", 2, 2, "ab", kUp, std::nullopt},
+        FindCase{"SelectionLengthIgnoredUp", "abab", 2, 2, "ab", kUp, 0},
+        FindCase{"LongerThanText", "ab", 0, 0, "abc", kDown, std::nullopt},
+        FindCase{"EmptyText", "", 0, 0, "a", kDown, std::nullopt},
+        FindCase{"Beyond65535Down", longText(66000), 0, 0, "needle", kDown, 66000},
+        FindCase{"Beyond65535Up", longText(66000), 70000, 0, "NEEDLE", kUp, 66000},
+        FindCase{"Beyond65535UpFromMiddle", longText(69994), 68000, 0, "needle", kUp, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Search, SelectionOutsideTheTextReadsOnlyTheText) {
+    const std::string text = "abcab";
+    EXPECT_EQ(FindInBuffer(text.c_str(), 5, 40, 0, "ab", kUp), 3);
+    EXPECT_EQ(FindInBuffer(text.c_str(), 5, -7, 2, "ab", kDown), 0);
+    EXPECT_EQ(FindInBuffer(text.c_str(), 5, INT32_MAX, INT32_MAX, "ab", kDown), std::nullopt);
+    EXPECT_EQ(FindInBuffer(text.c_str(), 0, 0, 0, "ab", kDown), std::nullopt);
+}
+
+TEST(Search, FindInBufferLeavesTheCallersSearchTextAlone) {
+    const std::string find = "\xE8" "as";
+    const std::string text = "\xC8" "AS";
+    EXPECT_EQ(FindInBuffer(text.c_str(), 3, 0, 0, find, kDown), 0);
+    EXPECT_EQ(find, "\xE8" "as");
+}
+
+// ---- Generated cases against the one-position-at-a-time search ----
+
+// Letters that fold and letters that don't, digits, delimiters, accented letters.
+const std::string kAlphabet = "aAb 1.\xE8\xC8\xDF\xE4\xC4\n";
+
+std::string randomText(std::mt19937& rng, size_t maxLength) {
+    std::uniform_int_distribution<size_t> length(0, maxLength);
+    std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+    std::string text(length(rng), ' ');
+    for (char& c : text) c = kAlphabet[pick(rng)];
+    return text;
+}
+
+std::string randomSearchText(std::mt19937& rng, const std::string& text) {
+    std::uniform_int_distribution<int> way(0, 3);
+    std::uniform_int_distribution<size_t> length(1, 4);
+    size_t n = length(rng);
+    if (way(rng) > 0 && text.size() >= n) {
+        std::uniform_int_distribution<size_t> at(0, text.size() - n);
+        return text.substr(at(rng), n);
+    }
+    std::string s = randomText(rng, 4);
+    return s.empty() ? "a" : s;
+}
+
+TEST(Search, FindInBufferAgreesWithTheLoopOnGeneratedCases) {
+    std::mt19937 rng(1250);
+    int found = 0;
+    for (int round = 0; round < 60000; ++round) {
+        std::string text = randomText(rng, round % 10 == 0 ? 300 : 40);
+        const auto n = static_cast<int32_t>(text.size());
+        std::uniform_int_distribution<int32_t> start(0, n);
+        int32_t selStart = start(rng);
+        std::uniform_int_distribution<int32_t> length(0, n - selStart);
+        int32_t selLength = round % 3 == 0 ? 0 : length(rng);
+        std::string find = round % 500 == 0 ? std::string() : randomSearchText(rng, text);
+        TFindOptions options = static_cast<TFindOptions>(round % 8) & (frDown | frWholeWord | frMatchCase);
+        auto expected = slowFind(text, selStart, selLength, find, options);
+        found += expected.has_value();
+        ASSERT_EQ(FindInBuffer(text.c_str(), n, selStart, selLength, find, options), expected)
+            << "text \"" << text << "\" sel " << selStart << '+' << selLength << " find \"" << find << "\" options "
+            << options;
+    }
+    EXPECT_GT(found, 10000);  // the generator gives matches as well as misses
+}
+
+TEST(Search, ReplaceAllAgreesWithTheLoopOnGeneratedCases) {
+    std::mt19937 rng(8859);
+    for (int round = 0; round < 20000; ++round) {
+        Doc doc{randomText(rng, round % 10 == 0 ? 200 : 30)};
+        const auto n = static_cast<int32_t>(doc.text.size());
+        doc.selStart = std::uniform_int_distribution<int32_t>(0, n)(rng);
+        doc.selLength = round % 2 ? 0 : std::uniform_int_distribution<int32_t>(0, n - doc.selStart)(rng);
+        std::string find = round % 400 == 0 ? std::string() : randomSearchText(rng, doc.text);
+        if (round % 7 == 0 && doc.selLength > 0) find = UpperCase(doc.text.substr(doc.selStart, doc.selLength));
+        std::string with = randomText(rng, 3);
+        if (round % 5 == 0) with = find + with;  // holds the find text
+        TFindOptions options = frDown | frReplaceAll | (static_cast<TFindOptions>(round % 4) << 1);
+        Doc slow = doc, fast = doc;
+        slowReplaceAll(slow, find, with, options);
+        fastReplaceAll(fast, find, with, options);
+        ASSERT_EQ(fast, slow) << "from " << doc << " find \"" << find << "\" with \"" << with << "\" options "
+                              << options;
+    }
+}
+
+TEST(Search, ReplaceAllExamples) {
+    struct Case {
+        const char* name;
+        Doc before;
+        std::string find, with;
+        TFindOptions options;
+        Doc after;
+        int32_t count;
+    } cases[] = {
+        {"ReplaceTextHoldsFindText", {"aaa", 0, 0}, "a", "aa", 0, {"aaaaaa", 6, 0, true}, 3},
+        {"FromTheMiddle", {"a-a-a-a", 3, 0}, "a", "b", 0, {"a-a-b-b", 7, 0, true}, 2},
+        {"SelectionEqualUpToCase", {"ABC abc", 0, 3}, "abc", "x", frMatchCase, {"x x", 3, 0, true}, 2},
+        {"WholeWordsOnly", {" ab abc ab", 0, 0}, "ab", "X", frWholeWord, {" X abc X", 8, 0, true}, 2},
+        {"EmptyFindTextInsertsAtCaret", {"abc", 1, 0}, "", "x", 0, {"axbc", 2, 0, true}, 1},
+        {"NothingToReplace", {"abc", 1, 1}, "x", "y", 0, {"abc", 1, 1, false}, 0},
+    };
+    for (const Case& c : cases) {
+        Doc doc = c.before;
+        auto edit = ReplaceAllInBuffer(doc.text, doc.selStart, doc.selLength, c.find, c.with, c.options | frDown);
+        EXPECT_EQ(edit ? edit->count : 0, c.count) << c.name;
+        fastReplaceAll(doc, c.find, c.with, c.options | frDown);
+        EXPECT_EQ(doc, c.after) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kiv
