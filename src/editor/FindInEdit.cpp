@@ -19,4 +19,14 @@ bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions o
     return true;
 }
 
+int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
+                         TFindOptions options) {
+    const std::string text = edit.textBytes();
+    std::optional<TReplaceAllEdit> change =
+        ReplaceAllInBuffer(text, edit.selStart(), edit.selLength(), findText, replaceText, options);
+    if (!change) return 0;
+    edit.replaceRange(change->start, change->length, change->replacement);
+    return change->count;
+}
+
 }  // namespace kiv

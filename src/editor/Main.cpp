@@ -48,6 +48,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
                                       .arg(count));
     });
 
+    createSearchDialogs();
     connectMenu();
     releaseEditorKeys();
     if (QScreen* screen = QGuiApplication::primaryScreen())

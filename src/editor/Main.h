@@ -103,6 +103,10 @@ private:
     void releaseEditorKeys();
     void showContextMenu(const QPoint& position);
     void fillRecentMenu(QMenu* menu);
+    void createSearchDialogs();
+    void showNotFound();
+    QRect selectionScreenRect() const;
+    void keepDialogsOffSelection();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
 };

@@ -2,7 +2,8 @@
 // The text search: a buffer of Windows-1250 bytes searched forwards or backwards from
 // a selection, with optional case folding and whole-word matching, and Replace all
 // over such a buffer. Positions are 0-based byte offsets, one byte per character.
-// Nothing here touches a widget except FindInEdit, whose body lives in FindInEdit.cpp.
+// Nothing here touches a widget except FindInEdit and ReplaceAllInEdit, whose bodies
+// live in FindInEdit.cpp.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -58,5 +59,10 @@ struct TReplaceAllEdit {
 std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
                                                   const std::string& findText, const std::string& replaceText,
                                                   TFindOptions options);
+
+// Replace all on the control's text, applied as one edit and one undo step; the caret
+// then stands after the text inserted last. Returns the number of replacements.
+int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
+                         TFindOptions options);
 
 }  // namespace kiv

@@ -150,6 +150,17 @@ void EditControl::setTextBytes(const std::string& text) {
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
 }
 
+void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
+    std::string utf8 = cp1250::toUtf8(text);
+    long from = bytePosition(start);
+    long to = bytePosition(start + std::max<int32_t>(length, 0));
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
 void EditControl::loadFromFile(const std::string& path) {
     FileReader reader(path, OpenFor::Read);
     int64_t size = reader.size();

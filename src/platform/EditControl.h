@@ -33,6 +33,9 @@ public:
     std::string selTextBytes() const;
     void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
     void setTextBytes(const std::string& text);  // replaces everything as an edit
+    // Replaces the characters [start, start + length) by text as one undo step; the caret
+    // stands after the text, nothing selected.
+    void replaceRange(int32_t start, int32_t length, const std::string& text);
 
     // Replaces the whole content with the file's bytes and clears the modified flag and
     // the undo history. On failure the previous content stays. Throws EInOutError.
