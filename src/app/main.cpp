@@ -1,5 +1,8 @@
 #include "editor/Main.h"
 #include "platform/Application.h"
+#include "platform/Resources.h"
+
+#include <QIcon>
 
 #include <csignal>
 #include <cstdio>
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     kiv::TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
+    kiv::InitResources();
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/KivEdit.png")));
     kiv::TMainForm form(app.arguments().mid(1));
     app.setHintDelay(500);
     form.show();

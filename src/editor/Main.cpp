@@ -2,6 +2,7 @@
 
 #include "editor/DocumentNames.h"
 #include "platform/Application.h"
+#include "platform/HelpKey.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
 
@@ -94,6 +95,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     TApplication* app = TApplication::instance();
     app->setMessageHook([this](QObject* receiver, QEvent* event) { return AppMessage(receiver, event); });
     app->setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/KivEdit.Hlp"));
+    InstallHelpKey();
     setAcceptDrops(true);
     TabStep = 16;
     Language = QStringLiteral("English");

@@ -1,9 +1,19 @@
 // The About box and context help.
+#include "about/About.h"
 #include "editor/Main.h"
+#include "platform/HelpWindow.h"
+
+#include <memory>
 
 namespace kiv {
 
-void TMainForm::mhAboutClick() {}
-void TMainForm::mhContentsClick() {}
+void TMainForm::mhAboutClick() {
+    auto box = std::make_unique<TAboutBox>(this);
+    box->exec();
+}
+
+void TMainForm::mhContentsClick() {
+    THelpWindow::ShowContents();
+}
 
 }  // namespace kiv

@@ -1,0 +1,60 @@
+#include "about/About.h"
+
+#include "platform/Resources.h"
+#include "ui_About.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace kiv {
+
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TAboutBox>()) {
+    InitResources();
+    m_ui->setupUi(this);
+    // A fixed dialog frame with a caption and no caption-bar buttons, above other windows.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(size());
+    // Labels marked AutoSize take the size of their text from their design position;
+    // a word-wrapping one keeps its width.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!label->property("AutoSize").toBool()) continue;
+        label->ensurePolished();
+        if (label->wordWrap())
+            label->resize(label->width(), label->heightForWidth(label->width()));
+        else
+            label->adjustSize();
+    }
+    m_ui->OkButton->setFocus();
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::FormActivate() {
+    m_ui->VersionLabel->setText(QStringLiteral("Version 3.01"));
+}
+
+void TAboutBox::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    // Some window systems never activate a window (no window manager): the box must
+    // show the version all the same.
+    FormActivate();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // The box has no cancel button: Escape does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kiv

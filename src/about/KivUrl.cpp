@@ -1,0 +1,94 @@
+#include "about/KivUrl.h"
+
+#include "about/HandCursor.h"
+#include "platform/Application.h"
+#include "platform/Shell.h"
+
+#include <QMouseEvent>
+
+namespace kiv {
+
+const QString TKivUrl::DefaultAddress = QStringLiteral("kiv.editor@example.com");
+
+TKivUrl::TKivUrl(QWidget* parent) : QLabel(parent) {
+    if (auto cursor = LoadHandCursor()) TApplication::instance()->setScreenCursor(crHand, *cursor);
+    setCursorNumber(crHand);
+    ActiveColor = clPurple;
+    Protocol = ptMAIL;
+    Url = DefaultAddress;
+    setText(Url);
+    QFont f = font();
+    f.setPointSize(12);
+    f.setBold(false);
+    f.setItalic(false);
+    f.setStrikeOut(false);
+    f.setUnderline(true);
+    setFont(f);
+    setFontColor(clBlue);
+}
+
+TKivUrl::~TKivUrl() = default;
+
+QString TKivUrl::Target() const {
+    QString prefix = QString::fromLatin1(ProtocolPrefix.at(Protocol));
+    if (Url.startsWith(prefix, Qt::CaseSensitive)) prefix.clear();
+    return prefix + Url;
+}
+
+void TKivUrl::Click() {
+    if (!isEnabled()) return;
+    if (OnClick) OnClick();
+    Shell::current().open(Target());
+}
+
+TColor TKivUrl::fontColor() const {
+    return FromQColor(palette().color(QPalette::WindowText));
+}
+
+void TKivUrl::setFontColor(TColor color) {
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::WindowText, ToQColor(color));
+    setPalette(p);
+}
+
+void TKivUrl::setCursorNumber(int number) {
+    m_cursor = number;
+    setCursor(TApplication::instance()->screenCursor(number));
+}
+
+void TKivUrl::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position) {
+    if (!isEnabled() || button != Qt::LeftButton) return;
+    SavedColor = fontColor();
+    setFontColor(ActiveColor);
+    if (OnMouseDown) OnMouseDown(button, shift, position);
+}
+
+void TKivUrl::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position) {
+    if (!isEnabled() || button != Qt::LeftButton) return;
+    setFontColor(SavedColor);
+    if (OnMouseUp) OnMouseUp(button, shift, position);
+}
+
+void TKivUrl::mousePressEvent(QMouseEvent* event) {
+    MouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    event->accept();
+}
+
+void TKivUrl::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint position = event->position().toPoint();
+    event->accept();
+    // The link opens while the label still shows the pressed colour. A click that
+    // fails still gives the normal colour back before its error is shown.
+    if (event->button() == Qt::LeftButton && rect().contains(position)) {
+        try {
+            Click();
+        } catch (...) {
+            MouseUp(event->button(), event->modifiers(), position);
+            throw;
+        }
+    }
+    MouseUp(event->button(), event->modifiers(), position);
+}
+
+}  // namespace kiv

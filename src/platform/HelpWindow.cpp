@@ -1,0 +1,108 @@
+#include "platform/HelpWindow.h"
+
+#include "platform/Application.h"
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace kiv {
+namespace {
+
+QPointer<THelpWindow> g_window;
+
+QString TopicLink(const HelpTopic& topic) {
+    return QStringLiteral("<a href=\"topic:%1\">%2</a>").arg(topic.context).arg(topic.title.toHtmlEscaped());
+}
+
+// Blank lines separate paragraphs; a line that begins with "- " is an item of a list.
+QString BodyHtml(const QString& text) {
+    QString html;
+    for (const QString& block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        QString paragraph;
+        QStringList items;
+        for (const QString& line : block.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("- "))) {
+                items << line.mid(2).trimmed().toHtmlEscaped();
+            } else if (!items.isEmpty()) {
+                items.last() += QLatin1Char(' ') + line.trimmed().toHtmlEscaped();
+            } else {
+                paragraph += QLatin1Char(' ') + line.trimmed().toHtmlEscaped();
+            }
+        }
+        if (!paragraph.trimmed().isEmpty()) html += QStringLiteral("<p>%1</p>").arg(paragraph.trimmed());
+        if (!items.isEmpty()) html += QStringLiteral("<ul><li>%1</li></ul>").arg(items.join(QStringLiteral("</li><li>")));
+    }
+    return html;
+}
+
+}  // namespace
+
+THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(TApplication::instance()->title() + QStringLiteral(" Help"));
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(560, 480);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::followLink);
+}
+
+THelpWindow* THelpWindow::current() {
+    return g_window;
+}
+
+THelpWindow* THelpWindow::ShowTopic(int32_t context) {
+    HelpFile file = HelpFile::load(TApplication::instance()->helpFile());
+    file.topic(context);
+    return show(std::move(file), context);
+}
+
+THelpWindow* THelpWindow::ShowContents() {
+    return ShowTopic(HelpFile::ContentsContext);
+}
+
+THelpWindow* THelpWindow::show(HelpFile file, int32_t context) {
+    // A window under a modal dialog takes no input; the help window then belongs to the
+    // dialog, so that both can be used, and closes with it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (g_window && g_window->parentWidget() != owner) delete g_window.data();
+    if (!g_window) g_window = new THelpWindow(owner);
+    g_window->m_file = std::move(file);
+    g_window->showPage(context);
+    g_window->QWidget::show();
+    g_window->raise();
+    g_window->activateWindow();
+    return g_window;
+}
+
+void THelpWindow::followLink(const QUrl& link) {
+    if (link.scheme() == QLatin1String("topic")) showPage(link.path().toInt());
+    else if (link.toString() == QLatin1String("contents")) showPage(HelpFile::ContentsContext);
+}
+
+void THelpWindow::showPage(int32_t context) {
+    const HelpTopic& topic = m_file.topic(context);
+    QString html = QStringLiteral("<h2>%1</h2>").arg(topic.title.toHtmlEscaped()) + BodyHtml(topic.text);
+    if (context == HelpFile::ContentsContext) {
+        QStringList links;
+        for (const HelpTopic& t : m_file.topics())
+            if (t.context != context) links << TopicLink(t);
+        html += QStringLiteral("<ul><li>%1</li></ul>").arg(links.join(QStringLiteral("</li><li>")));
+    } else {
+        html = QStringLiteral("<p><a href=\"contents\">Contents</a></p>") + html;
+        if (!topic.related.empty()) {
+            QStringList links;
+            for (int32_t related : topic.related) links << TopicLink(m_file.topic(related));
+            html += QStringLiteral("<p><b>Related topics</b></p><ul><li>%1</li></ul>")
+                        .arg(links.join(QStringLiteral("</li><li>")));
+        }
+    }
+    m_browser->setHtml(html);
+    m_shown = context;
+}
+
+}  // namespace kiv
