@@ -43,8 +43,11 @@ void TAboutBox::showEvent(QShowEvent* event) {
     // Some window systems never activate a window (no window manager): the box must
     // show the version all the same.
     FormActivate();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QDialog::showEvent(event);
 }
 

@@ -8,7 +8,7 @@
 
 namespace kiv {
 
-const QString TKivUrl::DefaultAddress = QStringLiteral("kiv.editor@example.com");
+const QString TKivUrl::DefaultAddress = QStringLiteral("kiv@example.com");
 
 TKivUrl::TKivUrl(QWidget* parent) : QLabel(parent) {
     if (auto cursor = LoadHandCursor()) TApplication::instance()->setScreenCursor(crHand, *cursor);

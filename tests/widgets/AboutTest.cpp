@@ -1,0 +1,172 @@
+#include "about/About.h"
+#include "about/BitBtn.h"
+#include "about/KivUrl.h"
+#include "editor/Main.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kiv {
+namespace {
+
+// The box's controls by their names in the layout.
+struct Controls {
+    explicit Controls(QWidget& box) : box(box) {}
+    template <typename T = QWidget>
+    T* get(const char* name) const {
+        T* w = box.findChild<T*>(QString::fromLatin1(name));
+        if (!w) ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    QWidget& box;
+};
+
+// Runs check on the About box once its modal run has started, then makes sure it ends.
+int RunModal(TAboutBox& box, const std::function<void(TAboutBox&)>& check) {
+    QTimer::singleShot(0, &box, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        check(box);
+        if (box.isVisible()) box.done(mrCancel);
+    });
+    return box.exec();
+}
+
+TEST(AboutBox, LayoutHoldsTheControlsWhereTheyBelong) {
+    TAboutBox box;
+    Controls c(box);
+    EXPECT_EQ(box.objectName(), QStringLiteral("AboutBox"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About KIV Editor"));
+    EXPECT_EQ(box.size(), QSize(430, 339));
+    EXPECT_EQ(box.minimumSize(), box.maximumSize());
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(box.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(c.get<QWidget>("MainPanel")->geometry(), QRect(10, 10, 410, 279));
+    EXPECT_EQ(c.get<TBitBtn>("OkButton")->geometry(), QRect(167, 299, 96, 33));
+    EXPECT_EQ(c.get<QWidget>("AdrBevel")->geometry(), QRect(8, 208, 393, 57));
+    EXPECT_EQ(c.get<QWidget>("CopyrBevel")->geometry(), QRect(176, 40, 225, 97));
+    EXPECT_EQ(c.get<QLabel>("ProductName")->geometry(), QRect(184, 52, 209, 20));
+    EXPECT_EQ(c.get<QLabel>("VersionLabel")->text(), QStringLiteral("Version 3.0"));
+    EXPECT_EQ(c.get<QLabel>("PhotoImage")->geometry(), QRect(24, 24, 145, 177));
+    EXPECT_EQ(c.get<QLabel>("IconImage")->geometry(), QRect(344, 216, 41, 41));
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->pos(), QPoint(256, 160));
+    EXPECT_EQ(c.get<QLabel>("Name")->pos(), QPoint(20, 212));
+    EXPECT_EQ(c.get<QLabel>("Adr")->width(), 246);
+    for (QWidget* w : {static_cast<QWidget*>(c.get<QLabel>("ProductName")), static_cast<QWidget*>(c.get<QLabel>("PhotoImage")),
+                       static_cast<QWidget*>(c.get<TKivUrl>("EmailUrl")), static_cast<QWidget*>(c.get<QWidget>("AdrBevel"))})
+        EXPECT_EQ(w->parentWidget(), c.get<QWidget>("MainPanel")) << w->objectName().toStdString();
+
+    EXPECT_EQ(c.get<QLabel>("PhotoImage")->pixmap().size(), QSize(150, 175));
+    EXPECT_EQ(c.get<QLabel>("IconImage")->pixmap().size(), QSize(32, 32));
+    EXPECT_FALSE(c.get<QLabel>("PhotoImage")->hasScaledContents());
+
+    EXPECT_EQ(c.get<TBitBtn>("OkButton")->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(c.get<TBitBtn>("OkButton")->isDefault());
+    EXPECT_EQ(c.get<TBitBtn>("OkButton")->ModalResult, mrOk);
+    EXPECT_EQ(c.get<TBitBtn>("OkButton")->property("helpContext").toInt(), 100);
+    EXPECT_EQ(box.property("helpContext").toInt(), 0);
+
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->Url, c.get<TKivUrl>("EmailUrl")->text());
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->Protocol, TKivUrl::ptMAIL);
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->ActiveColor, clPurple);
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->cursorNumber(), crHand);
+}
+
+TEST(AboutBox, FontsArePixelSized) {
+    TAboutBox box;
+    box.ensurePolished();
+    Controls c(box);
+    for (QWidget* w : box.findChildren<QWidget*>()) w->ensurePolished();
+    EXPECT_EQ(c.get<QLabel>("ProductName")->font().pixelSize(), 17);
+    EXPECT_EQ(c.get<QLabel>("Copyright")->font().pixelSize(), 17);
+    EXPECT_EQ(c.get<QLabel>("EMailLabel")->font().pixelSize(), 16);
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->font().pixelSize(), 16);
+    EXPECT_TRUE(c.get<TKivUrl>("EmailUrl")->font().underline());
+    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->fontColor(), clBlue);
+    EXPECT_EQ(c.get<TBitBtn>("OkButton")->font().pixelSize(), 15);
+    EXPECT_TRUE(c.get<TBitBtn>("OkButton")->font().bold());
+}
+
+TEST(AboutBox, EveryTextFitsInItsPlace) {
+    TAboutBox box;
+    Controls c(box);
+    QWidget* panel = c.get("MainPanel");
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        label->ensurePolished();
+        const std::string name = label->objectName().toStdString();
+        EXPECT_TRUE(panel->contentsRect().contains(label->geometry()))
+            << name << " " << label->geometry().x() << "," << label->geometry().y() << " " << label->width() << "x"
+            << label->height() << " font " << label->font().pixelSize() << " " << label->font().pointSize();
+        if (!label->wordWrap()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
+        }
+    }
+}
+
+TEST(AboutBox, ShowsVersionWithFocusOnOkAndEnterClosesWithOk) {
+    TAboutBox box;
+    int result = RunModal(box, [](TAboutBox& b) {
+        Controls c(b);
+        EXPECT_EQ(c.get<QLabel>("VersionLabel")->text(), QStringLiteral("Version 3.01"));
+        EXPECT_EQ(QApplication::focusWidget(), c.get<TBitBtn>("OkButton"));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QPoint offset = b.frameGeometry().center() - screen->availableGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 2);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(b.isVisible());
+    });
+    EXPECT_EQ(result, mrOk);
+}
+
+TEST(AboutBox, EscapeDoesNotCloseIt) {
+    TAboutBox box;
+    int result = RunModal(box, [](TAboutBox& b) {
+        Controls c(b);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(b.isVisible());
+        QTest::keyClick(c.get<TBitBtn>("OkButton"), Qt::Key_Space);
+    });
+    EXPECT_EQ(result, mrOk);
+}
+
+TEST(AboutBox, ClickOnTheAddressOpensMailAndKeepsTheBoxOpen) {
+    test::RecordingShell shell;
+    TAboutBox box;
+    RunModal(box, [](TAboutBox& b) {
+        Controls c(b);
+        QTest::mouseClick(c.get<TKivUrl>("EmailUrl"), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_TRUE(b.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), c.get<TBitBtn>("OkButton"));
+    });
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("mailto:") + Controls(box).get<TKivUrl>("EmailUrl")->Url});
+}
+
+TEST(AboutBox, AboutCommandShowsAndDestroysTheBox) {
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    QPointer<TAboutBox> seen;
+    QTimer::singleShot(0, &form, [&] {
+        seen = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(seen);
+        Controls c(*seen);
+        EXPECT_EQ(seen->parentWidget(), &form);
+        EXPECT_EQ(c.get<QLabel>("VersionLabel")->text(), QStringLiteral("Version 3.01"));
+        c.get<TBitBtn>("OkButton")->click();
+    });
+    form.mhAboutClick();
+    EXPECT_TRUE(seen.isNull());
+}
+
+}  // namespace
+}  // namespace kiv
