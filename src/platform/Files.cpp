@@ -70,7 +70,7 @@ SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush)
     struct stat st {};
     bool exists = ::stat(m_target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path);
-    if (exists && (st.st_nlink > 1 || ::access(m_target.c_str(), W_OK) != 0)) {
+    if (exists && (st.st_nlink > 1 || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)) {
         openInPlace();  // a second name must see the new text; an unwritable file must fail as such
         return;
     }

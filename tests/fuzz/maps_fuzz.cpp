@@ -14,7 +14,9 @@ namespace {
 std::string folder() {
     static std::string f = [] {
         char pattern[] = "/dev/shm/kivedit-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
+        std::string made = mkdtemp(pattern);
+        std::atexit([] { std::system(("rm -rf " + folder()).c_str()); });
+        return made;
     }();
     return f;
 }

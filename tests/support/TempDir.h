@@ -2,6 +2,8 @@
 // A scratch folder for a test, with helpers to write and read files as bytes.
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +27,16 @@ private:
 inline std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Compares byte strings and, when they differ, names the first differing offset
+// instead of printing both.
+inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+    return ::testing::AssertionFailure() << "bytes differ at offset " << i << " (sizes " << actual.size() << " and "
+                                         << expected.size() << ")";
 }
 
 inline bool fileExists(const std::string& path) {

@@ -1,0 +1,117 @@
+// A save killed at any moment leaves the source as it was or wholly new, never a mixture,
+// and the text in the working copy. The save runs in a child process (this test program
+// again, running only the disabled child test below) that is killed with SIGKILL at many
+// points during Save.
+#include "editor/CodePage.h"
+#include "editor/Main.h"
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bigText(char mark) {
+    std::string s;
+    s.reserve(4 << 20);
+    while (s.size() < (4u << 20)) s += std::string("riadok \xA9\xBB\xAE\xB5\xB9\xBB\xBE ") + mark + "\r\n";
+    return s;
+}
+
+std::string mapped(std::string s, const ByteMap& map) {
+    for (char& c : s) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
+    return s;
+}
+
+// Run by the parent as a child process: loads the source, edits, says "ready", waits for
+// a line, saves, says "saved".
+TEST(SaveCrashChild, DISABLED_LoadEditSave) {
+    const QByteArray source = qgetenv("KIVEDIT_CRASH_SOURCE");
+    if (source.isEmpty()) GTEST_SKIP();
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    form.LoadFile(QString::fromUtf8(source), true);
+    form.EditWnd->setTextBytes(mapped(bigText('n'), ToEditCode));
+    std::cout << "ready" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+    form.mfSaveClick();
+    std::cout << "saved" << std::endl;
+}
+
+class SaveCrash : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string source = dir.path("big.txt");
+    const std::string oldIso = bigText('o');
+    const std::string newIso = mapped(mapped(bigText('n'), ToEditCode), ToServerCode);
+
+    // Starts a child and lets it save for at most delayMs, then kills it. Returns the
+    // milliseconds the save ran.
+    qint64 saveAndKillAfter(int delayMs) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KIVEDIT_CRASH_SOURCE", QString::fromStdString(source));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=SaveCrashChild.*"});
+        EXPECT_TRUE(child.waitForStarted());
+        QByteArray output;
+        while (!output.contains("ready") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        child.write("go\n");
+        while (!output.contains("saved") && child.state() == QProcess::Running && clock.elapsed() < delayMs) {
+            child.waitForReadyRead(1);
+            output += child.readAllStandardOutput();
+        }
+        const qint64 ran = clock.elapsed();
+        child.kill();
+        child.waitForFinished();
+        return ran;
+    }
+};
+
+TEST_F(SaveCrash, KilledAnywhereTheSourceIsOldOrNewAndTheTextSurvives) {
+    if (qEnvironmentVariableIsSet("KIVEDIT_CRASH_SOURCE")) GTEST_SKIP();
+    std::ofstream(source, std::ios::binary) << oldIso;
+    const int full = static_cast<int>(saveAndKillAfter(60000));  // how long a whole save takes
+    ASSERT_TRUE(test::sameBytes(test::readBytes(source), newIso));
+
+    int oldSeen = 0, newSeen = 0;
+    const int points = 12;
+    for (int point = 0; point < points; ++point) {
+        std::ofstream(source, std::ios::binary) << oldIso;
+        fs::remove(source + "~");
+        saveAndKillAfter(point * full / (points - 2));  // the last points fall after the save
+        const std::string after = test::readBytes(source);
+        const bool isOld = after == oldIso, isNew = after == newIso;
+        EXPECT_TRUE(isOld || isNew) << "a mixture after a kill at point " << point;
+        oldSeen += isOld;
+        newSeen += isNew;
+        if (isOld) {
+            // Not yet replaced: the working copy holds the loaded text or the edited one.
+            const std::string copy = test::readBytes(source + "~");
+            EXPECT_TRUE(copy == mapped(oldIso, ToEditCode) || copy == mapped(bigText('n'), ToEditCode))
+                << "working copy damaged at point " << point;
+        }
+    }
+    std::cout << "kills that left the old source: " << oldSeen << ", the new one: " << newSeen << std::endl;
+}
+
+}  // namespace
+}  // namespace kiv
