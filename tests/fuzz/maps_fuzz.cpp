@@ -11,12 +11,12 @@
 
 namespace {
 
+// Scratch files go to $KIVEDIT_FUZZ_DIR (run.sh makes one in memory and removes it).
 std::string folder() {
-    static std::string f = [] {
-        char pattern[] = "/dev/shm/kivedit-fuzz-XXXXXX";
-        std::string made = mkdtemp(pattern);
-        std::atexit([] { std::system(("rm -rf " + folder()).c_str()); });
-        return made;
+    static const std::string f = [] {
+        if (const char* dir = std::getenv("KIVEDIT_FUZZ_DIR")) return std::string(dir);
+        char pattern[] = "/tmp/kivedit-fuzz-XXXXXX";
+        return std::string(mkdtemp(pattern));
     }();
     return f;
 }

@@ -8,6 +8,9 @@ src=$1
 work=$2
 runs=${3:-20000}
 mkdir -p "$work"
+scratch_files=$(mktemp -d /dev/shm/kivedit-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch_files"' EXIT
+export KIVEDIT_FUZZ_DIR=$scratch_files
 common=("$src/src/platform/Cp1250.cpp" "$src/src/platform/Files.cpp" "$src/src/platform/Errors.cpp"
         "$src/src/editor/CodePage.cpp")
 for target in "$src"/tests/fuzz/*_fuzz.cpp; do
@@ -19,7 +22,7 @@ for target in "$src"/tests/fuzz/*_fuzz.cpp; do
   corpus="$src/tests/fuzz/corpus/${name%_fuzz}"
   scratch="$work/corpus-$name"
   mkdir -p "$scratch"
-  args=(-seed=1 -max_len=4096 "$scratch" "$corpus")
+  args=(-seed=1 -max_len=4096 -artifact_prefix="$work/" "$scratch" "$corpus")
   target_runs=$runs
   # A target that touches files runs fewer inputs in the short run.
   [ "$runs" != 0 ] && [ -f "$src/tests/fuzz/$name.runs" ] && target_runs=$(cat "$src/tests/fuzz/$name.runs")
