@@ -10,9 +10,18 @@ namespace kiv {
 
 const QString TKivUrl::DefaultAddress = QStringLiteral("kiv@example.com");
 
+namespace {
+
+// The program's application object; none inside Qt Designer, which has its own.
+TApplication* Program() {
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+}  // namespace
+
 TKivUrl::TKivUrl(QWidget* parent) : QLabel(parent) {
-    if (auto cursor = LoadHandCursor()) TApplication::instance()->setScreenCursor(crHand, *cursor);
-    setCursorNumber(crHand);
+    if (auto cursor = LoadHandCursor(); cursor && Program()) Program()->setScreenCursor(crHand, *cursor);
+    setCursor(crHand);
     ActiveColor = clPurple;
     Protocol = ptMAIL;
     Url = DefaultAddress;
@@ -52,9 +61,9 @@ void TKivUrl::setFontColor(TColor color) {
     setPalette(p);
 }
 
-void TKivUrl::setCursorNumber(int number) {
+void TKivUrl::setCursor(int number) {
     m_cursor = number;
-    setCursor(TApplication::instance()->screenCursor(number));
+    if (TApplication* app = Program()) QLabel::setCursor(app->screenCursor(number));
 }
 
 void TKivUrl::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position) {

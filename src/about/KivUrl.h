@@ -18,12 +18,13 @@ constexpr int crHand = 5;
 class TKivUrl : public QLabel {
     Q_OBJECT
     // What a layout stores: Protocol and ActiveColor only when they differ from their
-    // defaults (the reset restores the default), Url always.
-    Q_PROPERTY(TProtocol Protocol MEMBER Protocol RESET resetProtocol)
-    Q_PROPERTY(QString Url MEMBER Url)
-    Q_PROPERTY(int ActiveColor MEMBER ActiveColor RESET resetActiveColor)
+    // defaults (the reset restores the default), Url always. Setting one has no other
+    // effect: the caption stays, a new ActiveColor shows at the next press.
+    Q_PROPERTY(TProtocol Protocol MEMBER Protocol WRITE setProtocol RESET resetProtocol)
+    Q_PROPERTY(QString Url MEMBER Url WRITE setUrl)
+    Q_PROPERTY(int ActiveColor MEMBER ActiveColor WRITE setActiveColor RESET resetActiveColor)
     // The screen cursor number shown over the label (the application's cursor table).
-    Q_PROPERTY(int Cursor READ cursorNumber WRITE setCursorNumber)
+    Q_PROPERTY(int Cursor READ cursorNumber WRITE setCursor)
 
 public:
     enum TProtocol : uint8_t { ptNONE, ptMAIL, ptWWW, ptFTP, ptFILE };
@@ -57,7 +58,11 @@ public:
     TColor fontColor() const;
     void setFontColor(TColor color);
     int cursorNumber() const { return m_cursor; }
-    void setCursorNumber(int number);
+    using QLabel::setCursor;
+    void setCursor(int number);
+    void setProtocol(TProtocol protocol) { Protocol = protocol; }
+    void setUrl(const QString& url) { Url = url; }
+    void setActiveColor(int color) { ActiveColor = color; }
     void resetProtocol() { Protocol = DefaultProtocol; }
     void resetActiveColor() { ActiveColor = DefaultActiveColor; }
 

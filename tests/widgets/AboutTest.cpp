@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -79,6 +80,18 @@ TEST(AboutBox, LayoutHoldsTheControlsWhereTheyBelong) {
     EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->Protocol, TKivUrl::ptMAIL);
     EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->ActiveColor, clPurple);
     EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->cursorNumber(), crHand);
+}
+
+TEST(AboutBox, LayoutStoresTheLinkAddressButNotTheDefaults) {
+    QFile layout(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/ui/About.ui"));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(layout.readAll());
+    const qsizetype start = xml.indexOf(QStringLiteral("name=\"EmailUrl\""));
+    ASSERT_GE(start, 0);
+    const QString link = xml.mid(start, xml.indexOf(QStringLiteral("</widget>"), start) - start);
+    EXPECT_TRUE(link.contains(QStringLiteral("<property name=\"Url\">")));
+    EXPECT_FALSE(link.contains(QStringLiteral("Protocol")));
+    EXPECT_FALSE(link.contains(QStringLiteral("ActiveColor")));
 }
 
 TEST(AboutBox, FontsArePixelSized) {
