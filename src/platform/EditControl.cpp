@@ -62,11 +62,20 @@ void EditControl::prepareDocument() {
     // changes are seen through SCN_UPDATEUI, the modified flag through the save point.
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
+    m_characterIndex = false;
+}
+
+void EditControl::ensureCharacterIndex() const {
+    // Built on first use rather than at the load: a big file shows sooner, and a
+    // document nobody searches or selects in never pays for it.
+    if (m_characterIndex) return;
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    m_characterIndex = true;
 }
 
 long EditControl::bytePosition(int32_t character) const {
     if (character <= 0) return 0;
+    ensureCharacterIndex();
     long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(character),
                               static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
     long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -79,6 +88,8 @@ long EditControl::bytePosition(int32_t character) const {
 }
 
 int32_t EditControl::characterPosition(long byte) const {
+    if (byte <= 0) return 0;
+    ensureCharacterIndex();
     long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
     long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),

@@ -80,6 +80,7 @@ private:
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
     void prepareDocument();
+    void ensureCharacterIndex() const;
     void onUpdateUi(int updated);
     void applyTabStopsToVisibleLines();
     QString keepInCodePage(const QString& text, qsizetype* replaced) const;
@@ -89,6 +90,7 @@ private:
     std::vector<int> m_tabStopPoints;
     std::vector<int> m_tabStopPixels;
     bool m_hScroll = true;
+    mutable bool m_characterIndex = false;
 };
 
 }  // namespace kiv
