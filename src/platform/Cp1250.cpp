@@ -69,11 +69,9 @@ std::optional<unsigned char> fromUnicode(char32_t codePoint) {
     return static_cast<unsigned char>(b);
 }
 
-void appendUtf8(std::string& out, const char* text, size_t n) {
+size_t toUtf8(const char* text, size_t n, char* out) {
     const Tables& t = tables();
-    size_t start = out.size();
-    out.resize(start + 3 * n);
-    char* dst = out.data() + start;
+    char* dst = out;
     for (size_t i = 0; i < n; ++i) {
         const Utf8Form& f = t.utf8[static_cast<unsigned char>(text[i])];
         dst[0] = f.bytes[0];
@@ -81,7 +79,13 @@ void appendUtf8(std::string& out, const char* text, size_t n) {
         dst[2] = f.bytes[2];
         dst += f.length;
     }
-    out.resize(dst - out.data());
+    return static_cast<size_t>(dst - out);
+}
+
+void appendUtf8(std::string& out, const char* text, size_t n) {
+    size_t start = out.size();
+    out.resize(start + 3 * n);
+    out.resize(start + toUtf8(text, n, out.data() + start));
 }
 
 std::string toUtf8(std::string_view text) {

@@ -13,6 +13,9 @@ namespace kiv::cp1250 {
 char32_t toUnicode(unsigned char byte);
 std::optional<unsigned char> fromUnicode(char32_t codePoint);
 
+// Writes the UTF-8 form of n Windows-1250 bytes to out, which must hold 3 * n bytes;
+// returns the number of bytes written.
+size_t toUtf8(const char* text, size_t n, char* out);
 // Appends the UTF-8 form of n Windows-1250 bytes.
 void appendUtf8(std::string& out, const char* text, size_t n);
 std::string toUtf8(std::string_view text);

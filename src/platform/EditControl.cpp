@@ -194,8 +194,7 @@ void EditControl::loadFromFile(const std::string& path) {
     long crlf = 0, lf = 0, cr = 0;
     try {
         std::unique_ptr<char[]> chunk(new char[kChunk]);
-        std::string utf8;
-        utf8.reserve(3 * kChunk);
+        std::unique_ptr<char[]> utf8(new char[3 * kChunk]);
         bool lastWasCr = false;
         while (size_t n = reader.read(chunk.get(), kChunk)) {
             for (size_t i = 0; i < n; ++i) {
@@ -208,9 +207,8 @@ void EditControl::loadFromFile(const std::string& path) {
                 }
                 lastWasCr = c == '\r';
             }
-            utf8.clear();
-            cp1250::appendUtf8(utf8, chunk.get(), n);
-            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+            const size_t bytes = cp1250::toUtf8(chunk.get(), n, utf8.get());
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), utf8.get());
         }
     } catch (...) {
         SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
