@@ -128,46 +128,50 @@ std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t se
     return static_cast<int32_t>(p);
 }
 
-std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
-                                                  const std::string& findText, const std::string& replaceText,
-                                                  TFindOptions options) {
+std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart, int32_t selLength,
+                                         const std::string& findText, TFindOptions options) {
     const auto n = static_cast<int64_t>(text.size());
     const int64_t start = std::clamp<int64_t>(selStart, 0, n);
-    const int64_t end = std::clamp<int64_t>(int64_t{start} + std::max<int32_t>(selLength, 0), start, n);
-
-    TReplaceAllEdit edit;
-    bool any = false;
-    if (SameTextIgnoringCase(text.substr(start, end - start), findText)) {
-        edit.start = static_cast<int32_t>(start);
-        edit.replacement = replaceText;
-        edit.count = 1;
-        any = true;
-    }
+    const int64_t end = std::clamp<int64_t>(start + std::max<int32_t>(selLength, 0), start, n);
+    std::vector<TTextRange> ranges;
+    if (SameTextIgnoringCase(text.substr(start, end - start), findText))
+        ranges.push_back({static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
+    if (findText.empty()) return ranges;
     // Each later search runs on the text as it stands, from just after the text inserted
     // last. It reads nothing before its start, and everything from there on is still
     // the original text: so it runs on the original text, from the end of the part replaced.
-    int64_t copied = end;
-    if (!findText.empty()) {
-        TextFinder finder(findText, caseMap(options));
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        const int64_t L = finder.size();
-        const bool wholeWord = options & frWholeWord;
-        for (int64_t from = end; from <= n - L;) {
-            int64_t p = findDown(finder, bytes, n, from, n - L, wholeWord);
-            if (p < 0) break;
-            if (!any) {
-                edit.start = static_cast<int32_t>(p);
-                copied = p;
-                any = true;
-            }
-            edit.replacement.append(text.substr(copied, p - copied));
-            edit.replacement.append(replaceText);
-            ++edit.count;
-            from = copied = p + L;
-        }
+    TextFinder finder(findText, caseMap(options));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const int64_t L = finder.size();
+    const bool wholeWord = options & frWholeWord;
+    for (int64_t from = end; from <= n - L;) {
+        int64_t p = findDown(finder, bytes, n, from, n - L, wholeWord);
+        if (p < 0) break;
+        ranges.push_back({static_cast<int32_t>(p), static_cast<int32_t>(L)});
+        from = p + L;
     }
-    if (!any) return std::nullopt;
-    edit.length = static_cast<int32_t>(copied - edit.start);
+    return ranges;
+}
+
+std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
+                                                  const std::string& findText, const std::string& replaceText,
+                                                  TFindOptions options) {
+    const std::vector<TTextRange> ranges = ReplaceAllRanges(text, selStart, selLength, findText, options);
+    if (ranges.empty()) return std::nullopt;
+    TReplaceAllEdit edit;
+    edit.start = ranges.front().start;
+    const int64_t end = int64_t{ranges.back().start} + ranges.back().length;
+    edit.length = static_cast<int32_t>(end - edit.start);
+    edit.count = static_cast<int32_t>(ranges.size());
+    int64_t removed = 0;
+    for (const TTextRange& r : ranges) removed += r.length;
+    edit.replacement.reserve(static_cast<size_t>(edit.length - removed + edit.count * int64_t(replaceText.size())));
+    int64_t copied = edit.start;
+    for (const TTextRange& r : ranges) {
+        edit.replacement.append(text.substr(copied, r.start - copied));
+        edit.replacement.append(replaceText);
+        copied = int64_t{r.start} + r.length;
+    }
     return edit;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv {
 
@@ -44,6 +45,17 @@ std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t se
 // selection untouched) when there is none.
 bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options);
 
+struct TTextRange {
+    int32_t start = 0;
+    int32_t length = 0;
+};
+
+// The ranges of the text that Replace all replaces, in order: the selection when it
+// equals the find text up to case, then every match after it, each search starting
+// just after the text inserted last. Replace all always runs downward.
+std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart, int32_t selLength,
+                                         const std::string& findText, TFindOptions options);
+
 // What Replace all does to a text: the range [start, start + length) of the text
 // becomes replacement and the caret stands just after it. None when nothing is replaced.
 struct TReplaceAllEdit {
@@ -53,9 +65,7 @@ struct TReplaceAllEdit {
     int32_t count = 0;  // replacements made, the one of the selection included
 };
 
-// Replace all, as the replace button does it one replacement at a time: the selection
-// when it equals the find text up to case, then every match after it, each search
-// starting just after the text inserted last. Replace all always runs downward.
+// The same as one edit.
 std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
                                                   const std::string& findText, const std::string& replaceText,
                                                   TFindOptions options);

@@ -162,12 +162,14 @@ void EditControl::setTextBytes(const std::string& text) {
 }
 
 void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
-    std::string utf8 = cp1250::toUtf8(text);
+    // Not zero-filled: of the 3 bytes a character may take, the pages never written cost nothing.
+    std::unique_ptr<char[]> utf8(new char[3 * text.size() + 1]);
+    size_t size = cp1250::toUtf8(text.data(), text.size(), utf8.get());
     long from = bytePosition(start);
     long to = bytePosition(start + std::max<int32_t>(length, 0));
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(size), utf8.get());
     SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
     SendScintilla(SCI_ENDUNDOACTION);
 }

@@ -218,5 +218,22 @@ TEST_F(SearchCommands, TheDialogMovesOffTheMatchItSelects) {
     EXPECT_FALSE(form.FindDialog->frameGeometry().contains(target));
 }
 
+TEST(EditControlReplaceRange, ReplacesCharactersAsOneUndoStepWithTheCaretAfter) {
+    EditControl edit;
+    const std::string before("\xE8" "a\r\n\0s\xFF", 7);
+    edit.setTextBytes(before);
+    edit.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    edit.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    edit.setSelStart(6);
+    edit.replaceRange(1, 4, std::string("\x8A\0\n", 3));
+    EXPECT_EQ(edit.textBytes(), std::string("\xE8\x8A\0\ns\xFF", 6));
+    EXPECT_EQ(edit.selStart(), 4);
+    EXPECT_EQ(edit.selLength(), 0);
+    EXPECT_TRUE(edit.isModified());
+    edit.undo();
+    EXPECT_EQ(edit.textBytes(), before);
+    EXPECT_FALSE(edit.isModified());
+}
+
 }  // namespace
 }  // namespace kiv
