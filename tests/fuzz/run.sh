@@ -18,7 +18,7 @@ for target in "$src"/tests/fuzz/*_fuzz.cpp; do
   extra=()
   [ -f "$src/tests/fuzz/$name.sources" ] && mapfile -t extra < <(sed "s|^|$src/|" "$src/tests/fuzz/$name.sources")
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$src/src" "$target" "${common[@]}" "${extra[@]}" -o "$work/$name"
+    -I "$src/src" -I "$src/tests/support" "$target" "${common[@]}" "${extra[@]}" -o "$work/$name"
   corpus="$src/tests/fuzz/corpus/${name%_fuzz}"
   scratch="$work/corpus-$name"
   mkdir -p "$scratch"
