@@ -5,12 +5,12 @@
 # Prints a table of medians (time until the window shows the file and the process goes
 # idle / peak memory) with our ratio to the best peer per row, and writes it to
 # bench/results/peers.md.
-set -euo pipefail
+set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 timeout=${TIMEOUT:-60}
-"$here/scripts/deps"
-"$here/scripts/build" >/dev/null
+"$here/scripts/deps" || exit 1
+"$here/scripts/build" >/dev/null || exit 1
 peers=(geany featherpad mousepad gedit)
 missing=()
 for p in "${peers[@]}"; do command -v "$p" >/dev/null || missing+=("$p"); done
