@@ -125,3 +125,22 @@ TEST(EditControl, ChangeAndSelectionNotificationsFire) {
 
 }  // namespace
 }  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(EditControl, ChunkBoundariesInsideMultiByteCharactersKeepEveryByte) {
+    // Over 3 MiB in one line, mostly letters that take two or three bytes inside the
+    // control, so that the load's and the save's 1 MiB pieces end inside characters.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (3u << 20) + 17; ++i) bytes += (i % 7 == 0) ? "\x80\x9A" : "\x8A\xE8\x9E";
+    TempDir dir;
+    EditControl edit;
+    edit.loadFromFile(dir.write("long", bytes));
+    EXPECT_EQ(edit.textLength(), static_cast<int32_t>(bytes.size()));
+    edit.saveToFile(dir.path("out"));
+    EXPECT_TRUE(test::sameBytes(readBytes(dir.path("out")), bytes));
+}
+
+}  // namespace
+}  // namespace kiv
