@@ -60,7 +60,10 @@ public:
     int cursorNumber() const { return m_cursor; }
     using QLabel::setCursor;
     void setCursor(int number);
-    void setProtocol(TProtocol protocol) { Protocol = protocol; }
+    // A value outside TProtocol is ignored.
+    void setProtocol(TProtocol protocol) {
+        if (protocol <= ptFILE) Protocol = protocol;
+    }
     void setUrl(const QString& url) { Url = url; }
     void setActiveColor(int color) { ActiveColor = color; }
     void resetProtocol() { Protocol = DefaultProtocol; }

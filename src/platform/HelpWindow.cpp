@@ -2,7 +2,10 @@
 
 #include "platform/Application.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -48,6 +51,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
     resize(560, 480);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::followLink);
 }
 
@@ -70,7 +74,14 @@ THelpWindow* THelpWindow::show(HelpFile file, int32_t context) {
     // dialog, so that both can be used, and closes with it.
     QWidget* owner = QApplication::activeModalWidget();
     if (g_window && g_window->parentWidget() != owner) delete g_window.data();
-    if (!g_window) g_window = new THelpWindow(owner);
+    if (!g_window) {
+        g_window = new THelpWindow(owner);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = g_window->frameGeometry();
+            area.moveCenter(screen->availableGeometry().center());
+            g_window->move(area.topLeft());
+        }
+    }
     g_window->m_file = std::move(file);
     g_window->showPage(context);
     g_window->QWidget::show();

@@ -112,6 +112,8 @@ TEST(KivUrl, LayoutsStoreUrlAlwaysAndTheOthersOnlyWhenChanged) {
     label.setProperty("Protocol", TKivUrl::ptFTP);
     label.setProperty("ActiveColor", 0x00FF00);
     EXPECT_EQ(label.Protocol, TKivUrl::ptFTP);
+    label.setProperty("Protocol", 9);
+    EXPECT_EQ(label.Protocol, TKivUrl::ptFTP);
     meta.property(meta.indexOfProperty("Protocol")).reset(&label);
     meta.property(meta.indexOfProperty("ActiveColor")).reset(&label);
     EXPECT_EQ(label.Protocol, TKivUrl::ptMAIL);
