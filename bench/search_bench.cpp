@@ -112,9 +112,11 @@ std::string replaceText(size_t size) {
 constexpr size_t kReplaceSize = 10'000'000;
 constexpr size_t kSmallSize = 50'000;
 
+// As after a load that the user has moved the caret in: the character index is built.
 void loadInto(EditControl& edit, const std::string& text) {
     edit.clearAll();
     edit.setTextBytes(text);
+    edit.setSelStart(1);
     edit.setSelStart(0);
 }
 

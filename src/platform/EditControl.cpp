@@ -164,12 +164,15 @@ void EditControl::setTextBytes(const std::string& text) {
 void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
     // Not zero-filled: of the 3 bytes a character may take, the pages never written cost nothing.
     std::unique_ptr<char[]> utf8(new char[3 * text.size() + 1]);
-    size_t size = cp1250::toUtf8(text.data(), text.size(), utf8.get());
+    replaceRangeUtf8(start, length, utf8.get(), cp1250::toUtf8(text.data(), text.size(), utf8.get()));
+}
+
+void EditControl::replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size) {
     long from = bytePosition(start);
     long to = bytePosition(start + std::max<int32_t>(length, 0));
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(size), utf8.get());
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(size), utf8);
     SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
     SendScintilla(SCI_ENDUNDOACTION);
 }

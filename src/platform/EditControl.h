@@ -36,6 +36,8 @@ public:
     // Replaces the characters [start, start + length) by text as one undo step; the caret
     // stands after the text, nothing selected.
     void replaceRange(int32_t start, int32_t length, const std::string& text);
+    // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
+    void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
 
     // Replaces the whole content with the file's bytes and clears the modified flag and
     // the undo history. On failure the previous content stays. Throws EInOutError.

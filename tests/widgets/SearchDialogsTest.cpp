@@ -218,6 +218,30 @@ TEST_F(SearchCommands, TheDialogMovesOffTheMatchItSelects) {
     EXPECT_FALSE(form.FindDialog->frameGeometry().contains(target));
 }
 
+TEST(ReplaceAllInEdit, GivesTheTextAndCaretOfReplaceAllOnTheBuffer) {
+    EditControl edit;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::string("\xE8" "ap\r\n\x8A ", 7) + static_cast<char>(i % 256);
+    struct Case {
+        std::string find, with;
+        int32_t caret;
+    } cases[] = {{"\xC8" "A", "\x9A\xFF-", 0}, {"p\r\n", "", 5}, {"\x8A", "\x8A\x8A\0", 100}, {"zz", "y", 0}};
+    for (const Case& c : cases) {
+        edit.setTextBytes(text);
+        edit.setSelStart(c.caret);
+        auto expected = ReplaceAllInBuffer(text, c.caret, 0, c.find, c.with, frDown);
+        EXPECT_EQ(ReplaceAllInEdit(edit, c.find, c.with, frDown | frReplaceAll), expected ? expected->count : 0);
+        std::string after = text;
+        int32_t caret = c.caret;
+        if (expected) {
+            after.replace(expected->start, expected->length, expected->replacement);
+            caret = expected->start + static_cast<int32_t>(expected->replacement.size());
+        }
+        EXPECT_EQ(edit.textBytes(), after) << c.find;
+        EXPECT_EQ(edit.selStart(), caret) << c.find;
+    }
+}
+
 TEST(EditControlReplaceRange, ReplacesCharactersAsOneUndoStepWithTheCaretAfter) {
     EditControl edit;
     const std::string before("\xE8" "a\r\n\0s\xFF", 7);
