@@ -99,6 +99,7 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     setAcceptDrops(true);
     TabStep = 16;
     Language = QStringLiteral("English");
+    StartLanguageStore();
     LoadLanguageTexts();
     SetFileName(QString());
     SetTabStops();

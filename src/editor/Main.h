@@ -55,6 +55,8 @@ public:
     void EditMenuUpdate();
     // Fills the seven texts above from the current language.
     void LoadLanguageTexts();
+    // Reports a damaged language store; seeds an empty one with the built-in languages.
+    void StartLanguageStore();
 
     // Document commands.
     void LoadFile(const QString& path, bool remember);

@@ -1,0 +1,44 @@
+#include "localisation/LanguageSeed.h"
+
+#include "localisation/Constant.h"
+#include "localisation/LanguageStore.h"
+
+namespace kiv {
+namespace {
+
+std::optional<QString> storedText(TRegistry& registry, const QString& language, const QString& section,
+                                  const QString& item) {
+    try {
+        CheckName("language", language);
+        CheckName("section", section);
+        CheckName("item", item);
+        const std::string path = (StoreRoot + language + QLatin1Char('\\') + section).toStdString();
+        if (!registry.OpenKey(path, false)) return std::nullopt;
+        if (!registry.file().queryValueSize(*registry.CurrentKey(), item.toStdString())) return std::nullopt;
+        return ReadItem(registry, language, section, item);
+    } catch (const ERegistryException&) {
+        return std::nullopt;  // a name the store refuses, or a value that is not a text
+    }
+}
+
+}  // namespace
+
+bool SeedLanguages(TRegistry& registry) {
+    if (!registry.file().usable()) return false;
+    QStringList languages;
+    ListLanguages(registry, languages);
+    if (!languages.isEmpty()) return false;
+    for (const auto& [language, base] : {std::pair{QStringLiteral("English"), EnglishBase},
+                                         std::pair{QStringLiteral("Russian"), RussianBase}})
+        for (const BuiltInItem& item : WalkTable(base)) WriteItem(registry, language, item.section, item.name, item.text);
+    return true;
+}
+
+QString LanguageText(TRegistry& registry, const QString& language, const QString& section, const QString& item) {
+    if (auto text = storedText(registry, language, section, item)) return *text;
+    if (auto base = TableBase(language))
+        if (auto text = BuiltInText(*base, section, item)) return *text;
+    return BuiltInText(EnglishBase, section, item).value_or(QString());
+}
+
+}  // namespace kiv
