@@ -99,12 +99,11 @@ QString ReadItem(TRegistry& registry, const QString& language, const QString& se
     CheckName("section", section);
     CheckName("item", item);
     if (!registry.OpenKey(sectionPath(language, section), true)) return QString();
-    RegistryFile& file = registry.file();
     const std::string name = utf8(item);
-    auto size = file.queryValueSize(*registry.CurrentKey(), name);
-    if (!size || size->second == 0) return QString();
-    std::optional<RegValue> value = file.queryValue(*registry.CurrentKey(), name);
-    if (!value) fail("Failed to get data for '%1'", name);
+    // One query gives the size and the data: a missing value or one without data
+    // reads as the empty text.
+    std::optional<RegValue> value = registry.file().queryValue(*registry.CurrentKey(), name);
+    if (!value || value->data.empty()) return QString();
     if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) fail("Invalid data type for '%1'", name);
     const std::string& data = value->data;
     return QString::fromUtf8(data.data(), static_cast<qsizetype>(std::min(data.find('\0'), data.size())));

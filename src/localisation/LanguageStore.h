@@ -20,8 +20,8 @@ void ListSections(TRegistry& registry, const QString& language, QStringList& lis
 void ListItems(TRegistry& registry, const QString& language, const QString& section, QStringList& list);
 
 // The empty text for a missing value or one without data; the data up to its first
-// zero byte otherwise. Throws "Invalid data type for '%s'" for a value that is not a
-// string and "Failed to get data for '%s'" when the data cannot be read.
+// zero byte otherwise. Throws "Invalid data type for '%s'" for a value with data that
+// is not a string.
 QString ReadItem(TRegistry& registry, const QString& language, const QString& section, const QString& item);
 
 // Stores the text as a string value of exactly its bytes (no terminator). Throws

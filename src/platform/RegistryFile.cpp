@@ -148,6 +148,7 @@ void RegistryFile::close() {
     for (auto& [sql, s] : m_statements) sqlite3_finalize(s);
     m_statements.clear();
     m_keyCache.clear();
+    m_pathCache.clear();
     m_snapshots.clear();
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -221,12 +222,15 @@ std::optional<RegKey> RegistryFile::childKey(RegKey parent, const std::string& n
 
 std::optional<RegKey> RegistryFile::openKey(RegKey parent, const std::string& path) {
     if (!m_db) return std::nullopt;
+    std::string cacheKey = std::to_string(parent) + '/' + path;
+    if (auto it = m_pathCache.find(cacheKey); it != m_pathCache.end()) return it->second;
     RegKey key = parent;
     for (const std::string& part : splitPath(path)) {
         auto child = childKey(key, part);
         if (!child) return std::nullopt;
         key = *child;
     }
+    m_pathCache.emplace(std::move(cacheKey), key);
     return key;
 }
 

@@ -106,7 +106,8 @@ private:
     sqlite3* m_db = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
     // Keys are never removed, so a resolved name stays valid.
-    std::unordered_map<std::string, RegKey> m_keyCache;
+    std::unordered_map<std::string, RegKey> m_keyCache;   // parent id \ folded name
+    std::unordered_map<std::string, RegKey> m_pathCache;  // parent id / path as asked
     // The names listed by the last queryInfo of each key; enumeration by index
     // reads from it, so that a listing costs one query, not one per name.
     std::unordered_map<RegKey, Snapshot> m_snapshots;
