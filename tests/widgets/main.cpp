@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <cstdio>
 
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
+    // Windows that read the language store read a scratch store, never the user's own.
+    QTemporaryDir storeDir;
+    qputenv("KIVEDIT_STORE", storeDir.filePath(QStringLiteral("store.sqlite")).toUtf8());
     kiv::TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
     return RUN_ALL_TESTS();

@@ -1,0 +1,73 @@
+#include "editor/Main.h"
+#include "localisation/LanguageStore.h"
+#include "ScriptedPrompts.h"
+#include "TempStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kiv {
+namespace {
+
+struct Texts {
+    QString notFound, modified, untitled, langCaption, langHeader, tabCaption, tabLabel;
+};
+
+Texts textsOf(const TMainForm& f) {
+    return {f.NotFoundText, f.ModifiedText, f.UntitledText, f.LanguageDlgCaption, f.LanguageGridHeader,
+            f.TabDlgCaption, f.TabDlgLabel};
+}
+
+void expectTexts(const TMainForm& f, const std::vector<const char*>& expected) {
+    Texts t = textsOf(f);
+    std::vector<QString> actual{t.notFound, t.modified, t.untitled, t.langCaption, t.langHeader, t.tabCaption, t.tabLabel};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i].toStdString(), expected[i]) << "text " << i;
+}
+
+const std::vector<const char*> English{"Text not found", "Text changed, save?", "New file", "Select Language",
+                                       "Language", "Tab Stops", "Tab Step:"};
+
+TEST(MainLanguageTexts, AFreshStoreIsSeededAndTheWindowSpeaksEnglish) {
+    test::TempStore store;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    expectTexts(form, English);
+    EXPECT_EQ(form.windowTitle(), "Editor 8859-2 - New file");
+    TRegistry reg;
+    QStringList languages;
+    ListLanguages(reg, languages);
+    EXPECT_EQ(languages, (QStringList{"English", "Russian"}));
+    EXPECT_TRUE(prompts.warnings.isEmpty());
+}
+
+TEST(MainLanguageTexts, FollowTheStoreThenTheBuiltInTable) {
+    test::TempStore store;
+    test::ScriptedPrompts prompts;
+    {
+        TRegistry reg;
+        WriteItem(reg, "English", "Common Texts", "New File Message", "Nameless");
+        WriteItem(reg, "Russian", "Dialogs", "Tab Stop Label", "Шаг:");
+    }
+    TMainForm form;
+    EXPECT_EQ(form.UntitledText, "Nameless");  // the store was not empty, so it was not seeded
+    EXPECT_EQ(form.NotFoundText, "Text not found");
+    form.Language = "Russian";
+    form.LoadLanguageTexts();
+    EXPECT_EQ(form.TabDlgLabel, QStringLiteral("Шаг:"));
+    EXPECT_EQ(form.NotFoundText, QStringLiteral("Текст не найден"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Editor 8859-2 - Новый файл"));
+}
+
+TEST(MainLanguageTexts, ADamagedStoreIsNamedAndTheWindowStillSpeaksEnglish) {
+    test::TempStore store;
+    std::ofstream(store.path(), std::ios::binary) << std::string(4096, 'x');
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings.front().contains(QString::fromStdString(store.path())));
+    expectTexts(form, English);
+}
+
+}  // namespace
+}  // namespace kiv
