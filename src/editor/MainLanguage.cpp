@@ -2,6 +2,11 @@
 #include "editor/DocumentNames.h"
 #include "editor/Main.h"
 #include "localisation/LanguageSeed.h"
+#include "localisation/LanguageStore.h"
+#include "localisation/Locale.h"
+#include "localisation/SelLangDlg.h"
+#include "localisation/TwoLangDlg.h"
+#include "ui_TwoLangDlg.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 
@@ -32,7 +37,45 @@ void TMainForm::LoadLanguageTexts() {
     if (FileName.isEmpty()) setWindowTitle(MakeCaption(TApplication::instance()->title(), UntitledText));
 }
 
-void TMainForm::moLanguageClick() {}
-void TMainForm::moLocalisationClick() {}
+void TMainForm::moLanguageClick() {
+    auto dialog = std::make_unique<TSelectLanguageDialog>(this);
+    dialog->setWindowTitle(LanguageDlgCaption);
+    dialog->GridHeader = LanguageGridHeader;
+    const int result = dialog->exec();
+    // The header row alone names no language.
+    if (result != QDialog::Accepted || !dialog->HasLanguages() || dialog->SelectedLanguage == Language) return;
+    const QString chosen = dialog->SelectedLanguage;
+    Language = chosen;
+    ResetDefaults();
+    // The chosen language stays current; the defaults would put English back.
+    Language = chosen;
+    LoadLanguageTexts();
+}
+
+void TMainForm::moLocalisationClick() {
+    auto chooser = std::make_unique<TTwoLanguageDialog>(this);
+    if (chooser->ui().TemplateCombo->count() == 0) {
+        Prompts::current().notice(this, TApplication::instance()->title(),
+                                  QStringLiteral("The language store holds no language to edit."));
+        return;
+    }
+    const int result = chooser->exec();
+    const QString editLanguage = chooser->EditLanguage;
+    const QString templateLanguage = chooser->TemplateLanguage;
+    const bool newLanguage = chooser->NewLanguage;
+    chooser.reset();
+    if (result != QDialog::Accepted) return;
+    if (newLanguage) {
+        TRegistry registry;
+        CopyLanguage(registry, templateLanguage, editLanguage);
+    }
+    auto editor = std::make_unique<TLanguageEditorForm>(this);
+    editor->SourceLanguage = templateLanguage;
+    editor->TargetLanguage = editLanguage;
+    editor->exec();
+    editor.reset();
+    Language = editLanguage;
+    LoadLanguageTexts();
+}
 
 }  // namespace kiv

@@ -1,0 +1,61 @@
+#pragma once
+// The language resource editor: the items of the source language's sections, each
+// shown beside the same item of the target language, whose text the user edits and
+// saves item by item.
+#include "platform/Registry.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QFontDialog;
+class QLineEdit;
+
+namespace Ui {
+class TLanguageEditorForm;
+}
+
+namespace kiv {
+
+class TLanguageEditorForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLanguageEditorForm(QWidget* owner);
+    ~TLanguageEditorForm() override;  // FormDestroy
+
+    QString CurrentSection;
+    QString CurrentItem;  // empty while no item is shown
+    std::unique_ptr<TRegistry> Registry;
+    QString TargetLanguage;
+    QString SourceLanguage;
+
+    void FormActivate();
+    void SectionComboChange();
+    void ItemsListClick();
+    void SaveItem();
+    void SaveButtonClick();
+    void CloseButtonClick();
+    void SourceFontButtonClick();
+    void TargetFontButtonClick();
+    void LoadSections();
+    void LoadItems(const QString& section);
+
+    QFontDialog* FontDialog() const { return m_fontDialog; }
+    Ui::TLanguageEditorForm& ui() { return *m_ui; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void runFontDialog(QLineEdit* edit);
+    void showItem(int row);
+
+    std::unique_ptr<Ui::TLanguageEditorForm> m_ui;
+    QFontDialog* m_fontDialog = nullptr;
+    QLineEdit* m_fontTarget = nullptr;
+    bool m_activated = false;
+};
+
+}  // namespace kiv
