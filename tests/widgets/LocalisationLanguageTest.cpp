@@ -81,7 +81,7 @@ TEST_F(Localisation, LanguagesChosenFromTheListsAreEditedWithoutACopy) {
         EXPECT_EQ(e.CurrentItem, "Find Message");
         EXPECT_EQ(e.ui().SourceEdit->text(), "Text not found");
         EXPECT_EQ(e.ui().TargetEdit->text(), QStringLiteral("Текст не найден"));
-        EXPECT_EQ(QApplication::focusWidget(), e.ui().SectionCombo);
+        EXPECT_EQ(e.focusWidget(), e.ui().SectionCombo);
         e.ui().TargetEdit->setText("unsaved");
         e.ui().ItemsList->setCurrentRow(1);  // another item discards the typed text
         EXPECT_EQ(e.ui().TargetEdit->text(), QStringLiteral("Текст изменён, сохранить?"));

@@ -55,7 +55,7 @@ TEST_F(SelectLanguage, ListsTheLanguagesUnderTheHeaderWithTheFirstSelected) {
         EXPECT_EQ(d.Cell(2), "Russian");
         EXPECT_EQ(d.SelectedRow(), 1);
         EXPECT_EQ(d.SelectedLanguage, "");
-        EXPECT_EQ(QApplication::focusWidget(), d.ui().LangList);
+        EXPECT_EQ(d.focusWidget(), d.ui().LangList);
         EXPECT_FALSE(d.ui().OkButton->isDefault());
         EXPECT_EQ(d.property("helpContext").toInt(), 400);
         QTest::keyClick(d.ui().LangList, Qt::Key_Down);
