@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds each *_fuzz.cpp here with libFuzzer, AddressSanitizer and UBSan, and runs it.
 #   run.sh SOURCE_DIR WORK_DIR [RUNS]   a short, repeatable run from the seed corpus (./test);
-#                                       NAME.runs beside a target sets its own count
+#                                       NAME.runs beside a target sets its own count,
+#                                       NAME.sources its further sources, NAME.flags its libraries
 #   RUNS=0 runs each target for FUZZ_SECONDS (600) instead (a long run: scripts/fuzz)
 set -euo pipefail
 src=$1
@@ -17,8 +18,10 @@ for target in "$src"/tests/fuzz/*_fuzz.cpp; do
   name=$(basename "$target" .cpp)
   extra=()
   [ -f "$src/tests/fuzz/$name.sources" ] && mapfile -t extra < <(sed "s|^|$src/|" "$src/tests/fuzz/$name.sources")
+  flags=()
+  [ -f "$src/tests/fuzz/$name.flags" ] && eval "flags=($(cat "$src/tests/fuzz/$name.flags"))"
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$src/src" -I "$src/tests/support" "$target" "${common[@]}" "${extra[@]}" -o "$work/$name"
+    -I "$src/src" -I "$src/tests/support" "$target" "${common[@]}" "${extra[@]}" "${flags[@]}" -o "$work/$name"
   corpus="$src/tests/fuzz/corpus/${name%_fuzz}"
   scratch="$work/corpus-$name"
   mkdir -p "$scratch"
