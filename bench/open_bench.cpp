@@ -5,6 +5,7 @@
 //   one line: the same for a 20 MB file that is a single line;
 //   save:     writing the text back through the working copy, against the load.
 // Each measurement runs in a child process of its own so that its peak memory is its own.
+#include "platform/Memory.h"
 #include "editor/CodePage.h"
 #include "platform/Application.h"
 #include "platform/EditControl.h"
@@ -120,6 +121,7 @@ std::string ratio(double a, double b, const char* against) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kiv::KeepLargeBlocksForReuse();  // as the program does
     const char* folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string big = std::string(folder) + "/kivedit-bench-100M.txt";
     const std::string line = std::string(folder) + "/kivedit-bench-line20M.txt";

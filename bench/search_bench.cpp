@@ -1,5 +1,6 @@
 // The search against glibc memmem over the same 200 MB buffer, and Replace all against
 // the replace button's one-by-one loop and against sed. Prints the ratios at the end.
+#include "platform/Memory.h"
 #include "editor/Search.h"
 #include "platform/Application.h"
 #include "platform/EditControl.h"
@@ -217,6 +218,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    kiv::KeepLargeBlocksForReuse();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     kiv::TApplication app(argc, argv);
     auto ms = benchmark::kMillisecond;

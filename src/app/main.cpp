@@ -1,5 +1,6 @@
 #include "editor/Main.h"
 #include "platform/Application.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 
 #include <QIcon>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     if (answeredWithoutWindow(argc, argv)) return 0;
     // A write past the file-size limit must fail with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    kiv::KeepLargeBlocksForReuse();
     kiv::TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
     kiv::InitResources();
