@@ -91,6 +91,7 @@ double shell(const std::string& command) {
 }
 
 double openInEditor(int argc, char** argv, const std::string& path, bool alsoSave) {
+    kiv::KeepLargeBlocksForReuse();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     kiv::TApplication app(argc, argv);
     kiv::EditControl edit;
@@ -121,7 +122,6 @@ std::string ratio(double a, double b, const char* against) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kiv::KeepLargeBlocksForReuse();  // as the program does
     const char* folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string big = std::string(folder) + "/kivedit-bench-100M.txt";
     const std::string line = std::string(folder) + "/kivedit-bench-line20M.txt";
