@@ -291,30 +291,28 @@ std::optional<RegKeyInfo> RegistryFile::queryInfo(RegKey key) {
     return info;
 }
 
-std::optional<std::string> RegistryFile::enumKey(RegKey key, uint32_t index) {
+std::optional<std::string> RegistryFile::enumName(RegKey key, uint32_t index,
+                                                  std::vector<std::string> Snapshot::*names, const char* sql) {
     if (!m_db) return std::nullopt;
     if (auto it = m_snapshots.find(key); it != m_snapshots.end()) {
-        if (index < it->second.subKeys.size()) return it->second.subKeys[index];
+        const std::vector<std::string>& listed = it->second.*names;
+        if (index < listed.size()) return listed[index];
         return std::nullopt;
     }
-    Use q(statement("SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2"));
+    Use q(statement(sql));
     if (!q) return std::nullopt;
     q.bind(1, key).bind(2, static_cast<int64_t>(index));
     if (q.step() != SQLITE_ROW) return std::nullopt;
     return q.text(0);
 }
 
+std::optional<std::string> RegistryFile::enumKey(RegKey key, uint32_t index) {
+    return enumName(key, index, &Snapshot::subKeys,
+                    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+}
+
 std::optional<std::string> RegistryFile::enumValue(RegKey key, uint32_t index) {
-    if (!m_db) return std::nullopt;
-    if (auto it = m_snapshots.find(key); it != m_snapshots.end()) {
-        if (index < it->second.values.size()) return it->second.values[index];
-        return std::nullopt;
-    }
-    Use q(statement("SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2"));
-    if (!q) return std::nullopt;
-    q.bind(1, key).bind(2, static_cast<int64_t>(index));
-    if (q.step() != SQLITE_ROW) return std::nullopt;
-    return q.text(0);
+    return enumName(key, index, &Snapshot::values, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> RegistryFile::queryValueSize(RegKey key, const std::string& name) {

@@ -100,6 +100,9 @@ private:
     std::optional<RegKey> childKey(RegKey parent, const std::string& name);
     void noteFailure(int code);
     void close();
+    // The name at index from the key's last listing, else from the query (?1 key, ?2 index).
+    std::optional<std::string> enumName(RegKey key, uint32_t index, std::vector<std::string> Snapshot::*names,
+                                        const char* sql);
 
     std::string m_path;
     std::string m_problem;
