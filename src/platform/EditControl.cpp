@@ -218,11 +218,11 @@ void EditControl::loadFromFile(const std::string& path) {
     } catch (...) {
         SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
         SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-        setWrapMode(wrap);
+        applyWrapMode(wrap);
         throw;
     }
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-    setWrapMode(wrap);
+    applyWrapMode(wrap);
 
     // Enter inserts the line end the file uses most (LF when it has none).
     long eol = SC_EOL_LF;
@@ -265,7 +265,15 @@ void EditControl::clearAll() {
 }
 
 void EditControl::setWordWrap(bool on) {
-    setWrapMode(on ? WrapWord : WrapNone);
+    applyWrapMode(on ? WrapWord : WrapNone);
+}
+
+void EditControl::applyWrapMode(WrapMode mode) {
+    setWrapMode(mode);
+    // QsciScintilla keeps the layout of every line of the document while wrapping: memory
+    // in proportion to the text and a walk over all of it on every change. Measuring is
+    // cheap enough to lay out again what is shown.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<long>(SC_CACHE_PAGE));
 }
 
 bool EditControl::wordWrap() const {

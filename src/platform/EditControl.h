@@ -82,6 +82,7 @@ private:
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
     void prepareDocument();
+    void applyWrapMode(WrapMode mode);
     void ensureCharacterIndex() const;
     void onUpdateUi(int updated);
     void applyTabStopsToVisibleLines();

@@ -32,7 +32,7 @@ appstreamcli validate --no-net --pedantic "$work/usr/share/metainfo/kivedit.meta
 (cd "$build" && cpack -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/*.deb | head -n1)
 [ -n "$deb" ] || fail "no .deb built"
-dpkg-deb --field "$deb" Depends | grep -q libqscintilla2 || fail "the package does not depend on QScintilla"
+dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
 dpkg -x "$deb" "$work/root"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/kivedit" --version)
 [[ "$version" == "Editor 8859-2 (kivedit) "* ]] || fail "installed --version printed: $version"

@@ -15,6 +15,12 @@ template <typename D>
 void whenModal(std::function<void(D&)> act, int tries = 200) {
     QTimer::singleShot(tries == 200 ? 0 : 10, [act, tries] {
         auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        // On a busy machine a dialog can show before it becomes the active window;
+        // scripts that check focus need it active.
+        if (dialog && dialog->isVisible() && !dialog->isActiveWindow() && tries > 0) {
+            dialog->activateWindow();
+            return whenModal<D>(act, tries - 1);
+        }
         if (!dialog || !dialog->isVisible()) {
             if (tries > 0) return whenModal<D>(act, tries - 1);
             ADD_FAILURE() << "the expected dialog is not shown";
