@@ -90,6 +90,8 @@ private:
     void insertUtf8AtSelection(const std::string& utf8);
 
     EditFont m_font;
+    EditFont m_appliedFont;
+    bool m_fontApplied = false;
     std::vector<int> m_tabStopPoints;
     std::vector<int> m_tabStopPixels;
     bool m_hScroll = true;
