@@ -182,5 +182,34 @@ TEST(TextMeasure, AnEditedLongLineLaysOutAsIfLoadedAfresh) {
     }
 }
 
+// Wrapping a big file skips the layout of lines whose characters surely fit; each line
+// must still take as many sub-lines as its own layout gives it.
+TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
+    TempDir dir;
+    std::string text;
+    for (int n = 20; n < 80; ++n) text += std::string(n, n % 2 ? 'a' : 'W') + "\r\n";
+    for (int n = 20; n < 80; ++n) text += std::string(n / 2, '\x9a') + " " + std::string(n / 2, 'o') + "\n";
+    EditControl edit;
+    prepare(edit);
+    edit.resize(300, 200);
+    edit.loadFromFile(dir.write("in", text));
+    settle();
+    const long lines = edit.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    int wrapped = 0;
+    for (long line = 0; line + 1 < lines; ++line) {
+        const long start = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long end = edit.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const bool laidOutOnOneSubLine = edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end) ==
+                                         edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start);
+        // The display lines the wrap gave it (SCI_WRAPCOUNT would lay the line out itself).
+        const long subLines = edit.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1UL) -
+                              edit.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+        EXPECT_EQ(subLines == 1, laidOutOnOneSubLine) << "line " << line << " takes " << subLines << " sub-lines";
+        wrapped += subLines > 1;
+    }
+    EXPECT_GT(wrapped, 10);  // the cases straddle the wrap width
+    EXPECT_LT(wrapped, lines - 10);
+}
+
 }  // namespace
 }  // namespace kiv
