@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end with large and odd files: 100 MB of lines, NUL bytes only, every byte value,
-# each with word wrap on and off. The real program under Xvfb loads each file, takes
+# End-to-end with large and odd files: 100 MB of lines, a 20 MB single line, NUL bytes only,
+# every byte value, each with word wrap on and off. The real program under Xvfb loads each file, takes
 # typed text at the start, saves with Ctrl+S within the normal waits, and the source
 # must hold exactly the typed text followed by the original bytes through both maps.
 set -euo pipefail
@@ -19,6 +19,10 @@ out = bytearray()
 while len(out) < 100 << 20:
     out += b" ".join(random.choice(words) for _ in range(9)) + b"\r\n"
 open(f"{work}/big.txt", "wb").write(bytes(out))
+line = bytearray()
+while len(line) < 20 << 20:
+    line += random.choice(words) + b" "
+open(f"{work}/line.txt", "wb").write(bytes(line[: 20 << 20]))
 open(f"{work}/nuls.txt", "wb").write(bytes(1 << 20))
 open(f"{work}/bytes.txt", "wb").write(bytes(range(256)) * 4096)
 PY
@@ -75,7 +79,7 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   wait $pid 2>/dev/null || true
 }
 
-for file in nuls.txt bytes.txt big.txt; do
+for file in nuls.txt bytes.txt line.txt big.txt; do
   for toggles in 0 2; do run_case "$file" "$toggles"; done
 done
 echo "large e2e: $passed passed, $failed failed"
