@@ -95,7 +95,7 @@ measure() {
   kill -9 $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   rm -f "$file~"
-  if [ $quiet -ge 5 ]; then echo "$(echo "$end - $start" | bc) $peak"; else echo "cut $peak"; fi
+  if [ $quiet -ge 5 ]; then echo "$(printf "%.2f" "$(echo "$end - $start" | bc)") $peak"; else echo "cut $peak"; fi
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "cut"; else print a[int((NR + 1) / 2)]}'; }
@@ -131,7 +131,7 @@ for input in "${inputs[@]}"; do
     elif [ "$t" != cut ] && { [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; }; then best=$t
     fi
   done
-  if [ "$ours" != cut ] && [ -n "$best" ]; then ratio=$(echo "scale=2; $ours / $best" | bc); else ratio="n/a"; fi
+  if [ "$ours" != cut ] && [ -n "$best" ]; then ratio=$(printf "%.2f" "$(echo "scale=4; $ours / $best" | bc)"); else ratio="n/a"; fi
   echo "$row ${ratio}x |" >> "$out"
 done
 cat "$out"

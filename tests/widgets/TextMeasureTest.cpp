@@ -61,14 +61,20 @@ long xOfCharacter(EditControl& edit, long character) {
     return edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, byte);
 }
 
+// A control in the program's font, wrapping or not, at the given width.
+void prepare(EditControl& edit, bool wrap = true, int width = 500) {
+    edit.setEditFont(kProgramFont);
+    edit.applyEditFont();
+    edit.setWordWrap(wrap);
+    edit.resize(width, 300);
+    edit.show();
+}
+
 TEST(TextMeasure, EveryCharacterStandsWhereQtLaysItOut) {
     TempDir dir;
     const std::string text = printableCodePage();
     EditControl edit;
-    edit.setEditFont(kProgramFont);
-    edit.applyEditFont();
-    edit.setWordWrap(false);
-    edit.resize(4000, 100);
+    prepare(edit, false, 4000);
     edit.loadFromFile(dir.write("in", text));
     const std::vector<double> expected = qtPlaces(toQString(text), edit.viewport());
     const long x0 = xOfCharacter(edit, 0);
@@ -84,10 +90,7 @@ TEST(TextMeasure, CharactersFarIntoAVeryLongLineKeepTheirPlaces) {
     std::string line;
     for (int i = 0; i < 1'000'000; ++i) line += word + " ";
     EditControl edit;
-    edit.setEditFont(kProgramFont);
-    edit.applyEditFont();
-    edit.setWordWrap(true);
-    edit.resize(600, 200);
+    prepare(edit, true, 600);
     edit.loadFromFile(dir.write("in", line));
     const std::vector<double> places = qtPlaces(toQString(word), edit.viewport());
     const long start = static_cast<long>(line.size()) - 6;
@@ -110,14 +113,6 @@ std::vector<std::array<long, 3>> placesOf(EditControl& edit, long step) {
                           edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) - y0});
     }
     return places;
-}
-
-void prepare(EditControl& edit) {
-    edit.setEditFont(kProgramFont);
-    edit.applyEditFont();
-    edit.setWordWrap(true);
-    edit.resize(500, 300);
-    edit.show();
 }
 
 // Lets the control wrap in its idle time, as it does between keystrokes.
@@ -190,8 +185,7 @@ TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
     for (int n = 20; n < 80; ++n) text += std::string(n, n % 2 ? 'a' : 'W') + "\r\n";
     for (int n = 20; n < 80; ++n) text += std::string(n / 2, '\x9a') + " " + std::string(n / 2, 'o') + "\n";
     EditControl edit;
-    prepare(edit);
-    edit.resize(300, 200);
+    prepare(edit, true, 300);
     edit.loadFromFile(dir.write("in", text));
     settle();
     const long lines = edit.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
