@@ -126,7 +126,7 @@ for input in "${inputs[@]}"; do
     t=$(printf "%s\n" "${times[@]}" | grep -v cut | median)
     [ "${#times[@]}" -gt 0 ] && printf "%s\n" "${times[@]}" | grep -q cut && t=cut
     m=$(printf "%s\n" "${mems[@]}" | median)
-    row="$row $t s / $m MiB |"
+    if [ "$t" = cut ]; then row="$row cut / $m MiB |"; else row="$row $t s / $m MiB |"; fi
     if [ "$editor" = kivedit ]; then ours=$t
     elif [ "$t" != cut ] && { [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; }; then best=$t
     fi
