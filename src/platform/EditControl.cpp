@@ -348,14 +348,11 @@ void EditControl::setEditFont(const EditFont& font) {
 }
 
 void EditControl::applyEditFont() {
-    QByteArray name = m_font.name.toUtf8();
     // Setting a style lays out every line shown again (a very long line whole), and the
     // window applies the font each time it becomes active: skip it when nothing changes.
-    if (m_fontApplied && m_appliedFont.name == m_font.name && m_appliedFont.pointSize == m_font.pointSize &&
-        m_appliedFont.bold == m_font.bold && m_appliedFont.charSet == m_font.charSet)
-        return;
-    m_fontApplied = true;
+    if (m_appliedFont == m_font) return;
     m_appliedFont = m_font;
+    QByteArray name = m_font.name.toUtf8();
     SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), name.constData());
     SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
                   static_cast<long>(std::lround(m_font.pointSize * 100)));

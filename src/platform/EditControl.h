@@ -6,6 +6,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct EditFont {
     double pointSize = 10;
     bool bold = false;
     int charSet = 238;
+    bool operator==(const EditFont&) const = default;
 };
 
 class EditControl : public QsciScintilla {
@@ -90,8 +92,7 @@ private:
     void insertUtf8AtSelection(const std::string& utf8);
 
     EditFont m_font;
-    EditFont m_appliedFont;
-    bool m_fontApplied = false;
+    std::optional<EditFont> m_appliedFont;
     std::vector<int> m_tabStopPoints;
     std::vector<int> m_tabStopPixels;
     bool m_hScroll = true;

@@ -210,11 +210,7 @@ std::optional<RegKey> RegistryFile::childKey(RegKey parent, const std::string& n
     Use q(statement("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2"));
     if (!q) return std::nullopt;
     q.bind(1, parent).bind(2, fold(name));
-    int rc = q.step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) noteFailure(rc);
-        return std::nullopt;
-    }
+    if (!foundRow(q.step())) return std::nullopt;
     RegKey id = q.integer(0);
     m_keyCache.emplace(std::move(cacheKey), id);
     return id;
@@ -263,25 +259,27 @@ std::optional<RegKey> RegistryFile::createKey(RegKey parent, const std::string& 
     return key;
 }
 
+bool RegistryFile::foundRow(int stepResult) {
+    if (stepResult != SQLITE_ROW && stepResult != SQLITE_DONE) noteFailure(stepResult);
+    return stepResult == SQLITE_ROW;
+}
+
+bool RegistryFile::listNames(const char* sql, RegKey key, std::vector<std::string>& names) {
+    Use q(statement(sql));
+    if (!q) return false;
+    q.bind(1, key);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) names.push_back(q.text(0));
+    if (rc != SQLITE_DONE) noteFailure(rc);
+    return rc == SQLITE_DONE;
+}
+
 std::optional<RegKeyInfo> RegistryFile::queryInfo(RegKey key) {
     if (!m_db) return std::nullopt;
     Snapshot snap;
-    {
-        Use q(statement("SELECT name FROM keys WHERE parent = ?1 ORDER BY fold"));
-        if (!q) return std::nullopt;
-        q.bind(1, key);
-        int rc;
-        while ((rc = q.step()) == SQLITE_ROW) snap.subKeys.push_back(q.text(0));
-        if (rc != SQLITE_DONE) return noteFailure(rc), std::nullopt;
-    }
-    {
-        Use q(statement("SELECT name FROM vals WHERE key = ?1 ORDER BY id"));
-        if (!q) return std::nullopt;
-        q.bind(1, key);
-        int rc;
-        while ((rc = q.step()) == SQLITE_ROW) snap.values.push_back(q.text(0));
-        if (rc != SQLITE_DONE) return noteFailure(rc), std::nullopt;
-    }
+    if (!listNames("SELECT name FROM keys WHERE parent = ?1 ORDER BY fold", key, snap.subKeys) ||
+        !listNames("SELECT name FROM vals WHERE key = ?1 ORDER BY id", key, snap.values))
+        return std::nullopt;
     RegKeyInfo info;
     info.subKeys = static_cast<uint32_t>(snap.subKeys.size());
     info.values = static_cast<uint32_t>(snap.values.size());
@@ -319,11 +317,7 @@ std::optional<std::pair<uint32_t, uint32_t>> RegistryFile::queryValueSize(RegKey
     Use q(statement("SELECT type, length(data) FROM vals WHERE key = ?1 AND fold = ?2"));
     if (!q) return std::nullopt;
     q.bind(1, key).bind(2, fold(name));
-    int rc = q.step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) noteFailure(rc);
-        return std::nullopt;
-    }
+    if (!foundRow(q.step())) return std::nullopt;
     return std::pair{static_cast<uint32_t>(q.integer(0)), static_cast<uint32_t>(q.integer(1))};
 }
 
@@ -331,11 +325,7 @@ std::optional<RegValue> RegistryFile::queryValue(RegKey key, const std::string& 
     Use q(statement("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2"));
     if (!q) return std::nullopt;
     q.bind(1, key).bind(2, fold(name));
-    int rc = q.step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) noteFailure(rc);
-        return std::nullopt;
-    }
+    if (!foundRow(q.step())) return std::nullopt;
     return RegValue{static_cast<uint32_t>(q.integer(0)), q.text(1)};
 }
 

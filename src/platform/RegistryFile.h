@@ -99,6 +99,10 @@ private:
     template <typename F> bool writeTransaction(F&& body);
     std::optional<RegKey> childKey(RegKey parent, const std::string& name);
     void noteFailure(int code);
+    // Whether a step gave a row; a step that failed is noted.
+    bool foundRow(int stepResult);
+    // The names the query (?1 key) lists, or false when it failed.
+    bool listNames(const char* sql, RegKey key, std::vector<std::string>& names);
     void close();
     // The name at index from the key's last listing, else from the query (?1 key, ?2 index).
     std::optional<std::string> enumName(RegKey key, uint32_t index, std::vector<std::string> Snapshot::*names,
