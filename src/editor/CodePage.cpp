@@ -88,9 +88,7 @@ void applyTable(unsigned char* p, size_t n, const ByteMap& map) {
 const ByteMap ToEditCode = makeMap(true);
 const ByteMap ToServerCode = makeMap(false);
 
-void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {
-    FileReader source(from, OpenFor::ReadWrite);
-    SafeFileWriter target(to, flush ? SafeFileWriter::Flush::Yes : SafeFileWriter::Flush::No);
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map) {
     const std::optional<ChangedBytes> few = changedBytes(map);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (size_t n = source.read(buffer.get(), kChunk)) {
@@ -99,6 +97,12 @@ void ConvertFile(const std::string& from, const std::string& to, const ByteMap& 
         else applyTable(p, n, map);
         target.write(buffer.get(), n);
     }
+}
+
+void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {
+    FileReader source(from, OpenFor::ReadWrite);
+    SafeFileWriter target(to, flush ? SafeFileWriter::Flush::Yes : SafeFileWriter::Flush::No, source.size());
+    ConvertBytes(source, target, map);
     target.commit();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The two byte maps between the files on the server (ISO 8859-2) and the working copy
 // (Windows-1250), and the file conversion that applies them.
+#include "platform/Files.h"
+
 #include <array>
 #include <string>
 
@@ -14,6 +16,9 @@ using ByteMap = std::array<unsigned char, 256>;
 extern const ByteMap ToEditCode;
 // Windows-1250 -> ISO 8859-2, the inverse of ToEditCode on those seven pairs.
 extern const ByteMap ToServerCode;
+
+// Reads source to its end and writes each byte through map into target.
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map);
 
 // Copies From into To byte by byte through map. From must exist and be writable;
 // To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.

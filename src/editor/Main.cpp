@@ -1,7 +1,9 @@
 #include "editor/Main.h"
 
 #include "editor/DocumentNames.h"
+#include "editor/WorkingCopy.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/HelpKey.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
@@ -42,6 +44,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     setCentralWidget(EditWnd);
     connect(EditWnd, &QWidget::customContextMenuRequested, this, &TMainForm::showContextMenu);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::EditMenuUpdate);
+    connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::schedulePauseSave);
     connect(EditWnd, &EditControl::selectionMoved, this, &TMainForm::EditMenuUpdate);
     connect(EditWnd, &EditControl::charactersReplaced, this, [this](qsizetype count) {
         Prompts::current().notice(this, TApplication::instance()->title(),
@@ -138,7 +141,10 @@ bool TMainForm::FormCloseQuery() {
     int answer = Prompts::current().confirm(this, TApplication::instance()->title(),
                                             QStringLiteral("Text bol zmeneny, ulozit?"));
     if (answer == mrCancel) return false;
-    if (answer != mrYes) return true;
+    if (answer != mrYes) {
+        discardUnsavedText();
+        return true;
+    }
     try {
         mfSaveClick();
     } catch (...) {
@@ -155,7 +161,7 @@ void TMainForm::FormClose() {
 void TMainForm::SetFileName(const QString& name) {
     FileName = name;
     InitialDir = FolderPart(name);
-    setWindowTitle(MakeCaption(TApplication::instance()->title(), name.isEmpty() ? UntitledText : name));
+    setWindowTitle(MakeCaption(TApplication::instance()->title(), name.isEmpty() ? UntitledText : ReadablePath(name)));
     EditWnd->setModified(false);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -21,6 +22,9 @@ namespace kiv {
 
 class TFindDialog;
 class TReplaceDialog;
+class WorkingCopy;
+struct Leftover;
+enum class LeftoverChoice;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -66,6 +70,10 @@ public:
     void mfOpenClick();
     void mfOpenMRUClick(int number);
     bool AppMessage(QObject* receiver, QEvent* event);
+    // While the text is modified it is also kept in the working copy once typing pauses
+    // for PauseSaveDelayMs, at most every PauseSaveIntervalMs, so a crash loses little.
+    int PauseSaveDelayMs = 2000;
+    int PauseSaveIntervalMs = 30000;
 
     // Editing commands.
     void meCutClick();
@@ -101,6 +109,13 @@ private:
     void FormClose();
     // The save prompt before New, Open, Open recent and a drop; false on Cancel.
     bool SavePrompt();
+    LeftoverChoice askRecover(const Leftover& leftover, const std::string& source);
+    LeftoverChoice askOverwriteLeftover(const Leftover& leftover, const std::string& source);
+    bool confirmOverwriteChanged();
+    // After "No" at a save prompt: the working copy goes back to the file's text.
+    void discardUnsavedText();
+    void schedulePauseSave();
+    void pauseSave();
     void connectMenu();
     void releaseEditorKeys();
     void showContextMenu(const QPoint& position);
@@ -111,6 +126,11 @@ private:
     void keepDialogsOffSelection();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
+    std::unique_ptr<WorkingCopy> m_workingCopy;  // the loaded file's, while there is one
+    bool m_fileBusy = false;                     // a load or save runs (and may be asking)
+    QTimer* m_pauseSaveTimer = nullptr;
+    qint64 m_copyWrittenAtMs = 0;
+    bool m_pauseSaveFailed = false;
 };
 
 }  // namespace kiv

@@ -1,23 +1,41 @@
 // The document commands: loading through the working copy, Save and Save as, New, Open,
-// Open recent and dropped files.
-#include "editor/CodePage.h"
+// Open recent and dropped files. The file work itself is WorkingCopy's; these commands
+// ask the user what it cannot decide and show the result.
 #include "editor/DocumentNames.h"
 #include "editor/Main.h"
+#include "editor/WorkingCopy.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/Prompts.h"
 
+#include <QDateTime>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
 namespace kiv {
 namespace {
 
-std::string bytesOf(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+// Keeps a flag set while a file command runs, so that the pause save waits for it.
+class Busy {
+public:
+    explicit Busy(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~Busy() { m_flag = m_was; }
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+QString shown(const std::string& path) {
+    return ReadablePath(PathFromBytes(QByteArray::fromStdString(path)));
+}
+
+QString leftoverText(const Leftover& leftover, const std::string& source) {
+    const QDateTime written = QDateTime::fromMSecsSinceEpoch(leftover.modifiedNs / 1000000);
+    return QStringLiteral("%1 holds text that was not saved into %2 (written %3).")
+        .arg(shown(leftover.copyPath), shown(source), written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 const QList<FileFilter>& saveFilters() {
@@ -30,7 +48,7 @@ const QList<FileFilter>& saveFilters() {
         {QStringLiteral("Program Files (*.c, *.cpp, *.asm)"), QStringLiteral("*.c; *.cpp; *.asm")},
         {QStringLiteral("Bat Files (*.bat)"), QStringLiteral("*.bat")},
         {QStringLiteral("BBS Files (*.diz, *.nfo)"), QStringLiteral("*.diz; *.nfo")},
-        {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
+        {QStringLiteral("All Files (*.*)"), QStringLiteral("*")},
     };
     return filters;
 }
@@ -49,23 +67,53 @@ const QList<FileFilter>& openFilters() {
     return filters;
 }
 
-// The first local file a drag carries, or an empty string.
+// The first local file a drag carries, or an empty string. The name is taken as the
+// bytes the URL encodes, so that a name that is not UTF-8 survives.
 QString firstDroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
-    return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
+    return PathFromBytes(QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()));
 }
 
 }  // namespace
 
+LeftoverChoice TMainForm::askRecover(const Leftover& leftover, const std::string& source) {
+    const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nRecover that text, discard it, or cancel?");
+    const QStringList buttons{QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("Cancel")};
+    const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 0, 2);
+    return answer == 0 ? LeftoverChoice::Recover : answer == 1 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
+}
+
+LeftoverChoice TMainForm::askOverwriteLeftover(const Leftover& leftover, const std::string& source) {
+    const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nOverwrite it with this text?");
+    const QStringList buttons{QStringLiteral("&Overwrite"), QStringLiteral("Cancel")};
+    const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1);
+    return answer == 0 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
+}
+
+bool TMainForm::confirmOverwriteChanged() {
+    const QString text =
+        QStringLiteral("%1 changed on disk since it was opened: overwrite it?").arg(ReadablePath(SourceFileName));
+    const QStringList buttons{QStringLiteral("&Overwrite"), QStringLiteral("Cancel")};
+    return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
+}
+
 void TMainForm::LoadFile(const QString& path, bool remember) {
-    const QString workingCopy = WorkingCopyName(path);
-    ConvertFile(bytesOf(path), bytesOf(workingCopy), ToEditCode, false);
+    Busy busy(m_fileBusy);
+    const std::string source = PathBytes(path);
+    // This window's own lock must not stand in the way of reopening its file.
+    if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
+    std::unique_ptr<WorkingCopy> copy =
+        WorkingCopy::open(source, [&](const Leftover& leftover) { return askRecover(leftover, source); });
+    if (!copy) return;
+    FileReader text = copy->readCopy();
+    EditWnd->loadFrom(text);
+    m_workingCopy = std::move(copy);
     SourceFileName = path;
-    SetFileName(workingCopy);
+    SetFileName(WorkingCopyName(path));
     if (remember) AddRecentFile(FileName);
-    EditWnd->loadFromFile(bytesOf(FileName));
-    EditWnd->setModified(false);
+    EditWnd->setModified(m_workingCopy->start() == WorkingCopy::Start::Recovered);
 }
 
 void TMainForm::mfSaveClick() {
@@ -74,25 +122,53 @@ void TMainForm::mfSaveClick() {
         mfSaveAsClick();
         return;
     }
+    Busy busy(m_fileBusy);
+    if (!m_workingCopy) {  // a reopen of this file failed: take its name again
+        const std::string source = PathBytes(SourceFileName);
+        m_workingCopy = WorkingCopy::claim(
+            source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
+        if (!m_workingCopy) return;
+    } else if (m_workingCopy->sourceChanged() && !confirmOverwriteChanged()) {
+        return;
+    }
     // The modified flag is cleared only once the source holds the text, so that a
     // failed save is still asked about when the window closes.
-    EditWnd->saveToFile(bytesOf(FileName));
-    ConvertFile(bytesOf(FileName), bytesOf(SourceFileName), ToServerCode);
-    EditWnd->setModified(false);
-    deleteFile(bytesOf(FileName));
+    m_workingCopy->save([this](ByteSink& sink) { EditWnd->writeText(sink); },
+                        [this] { EditWnd->setModified(false); });
 }
 
 void TMainForm::mfSaveAsClick() {
-    const QString path = Prompts::current().saveFileName(this, saveFilters(), QStringLiteral("TXT"));
+    const QString path = Prompts::current().saveFileName(this, saveFilters(), QStringLiteral("txt"));
     if (path.isEmpty()) return;
+    Busy busy(m_fileBusy);
+    const std::string source = PathBytes(path);
+    std::unique_ptr<WorkingCopy> copy =
+        WorkingCopy::claim(source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
+    if (!copy) return;
     // The chosen file becomes the source exactly as if it had been loaded.
-    const QString workingCopy = WorkingCopyName(path);
-    EditWnd->saveToFile(bytesOf(workingCopy));
-    ConvertFile(bytesOf(workingCopy), bytesOf(path), ToServerCode);
-    SourceFileName = path;
-    SetFileName(workingCopy);
-    AddRecentFile(FileName);
-    deleteFile(bytesOf(workingCopy));
+    bool written = false;
+    try {
+        copy->save([this](ByteSink& sink) { EditWnd->writeText(sink); },
+                   [&] {
+                       written = true;
+                       SourceFileName = path;
+                       SetFileName(WorkingCopyName(path));
+                       AddRecentFile(FileName);
+                   });
+    } catch (...) {
+        if (written) m_workingCopy = std::move(copy);
+        throw;
+    }
+    m_workingCopy = std::move(copy);
+}
+
+void TMainForm::discardUnsavedText() {
+    if (!m_workingCopy) return;
+    try {
+        m_workingCopy->discard();
+    } catch (const std::exception&) {
+        // The copy keeps the text; the next Open offers it again, which loses nothing.
+    }
 }
 
 bool TMainForm::SavePrompt() {
@@ -103,11 +179,13 @@ bool TMainForm::SavePrompt() {
         mfSaveClick();
         return !EditWnd->isModified();  // Save as cancelled: keep the text
     }
+    discardUnsavedText();
     return true;
 }
 
 void TMainForm::mfNewClick() {
     if (!SavePrompt()) return;
+    m_workingCopy.reset();
     SetFileName(QString());
     EditWnd->clearAll();
     EditWnd->setModified(false);

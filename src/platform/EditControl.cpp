@@ -179,6 +179,10 @@ void EditControl::replaceRangeUtf8(int32_t start, int32_t length, const char* ut
 
 void EditControl::loadFromFile(const std::string& path) {
     FileReader reader(path, OpenFor::Read);
+    loadFrom(reader);
+}
+
+void EditControl::loadFrom(FileReader& reader) {
     int64_t size = reader.size();
 
     void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
@@ -238,9 +242,14 @@ void EditControl::loadFromFile(const std::string& path) {
 }
 
 void EditControl::saveToFile(const std::string& path) const {
+    SafeFileWriter writer(path);
+    writeText(writer);
+    writer.commit();
+}
+
+void EditControl::writeText(ByteSink& writer) const {
     long length = SendScintilla(SCI_GETLENGTH);
     const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    SafeFileWriter writer(path);
     std::unique_ptr<char[]> chunk(new char[kChunk]);
     size_t done = 0;
     while (done < static_cast<size_t>(length)) {
@@ -250,7 +259,6 @@ void EditControl::saveToFile(const std::string& path) const {
         writer.write(chunk.get(), bytes);
         done += n;
     }
-    writer.commit();
 }
 
 void EditControl::clearAll() {
@@ -262,6 +270,15 @@ void EditControl::clearAll() {
     SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
     emit contentChanged();
     emit selectionMoved();
+}
+
+bool EditControl::isModified() const {
+    return m_markedModified || QsciScintilla::isModified();
+}
+
+void EditControl::setModified(bool modified) {
+    m_markedModified = modified;
+    if (!modified) QsciScintilla::setModified(false);
 }
 
 void EditControl::setWordWrap(bool on) {

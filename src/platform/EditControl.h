@@ -3,6 +3,8 @@
 // byte per character, with positions as 0-based character offsets (a line break of
 // two characters counts two). Inside, the text is UTF-8 and every byte value has its
 // own character, so whatever is loaded is saved back byte for byte.
+#include "platform/Files.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
@@ -44,9 +46,16 @@ public:
     // Replaces the whole content with the file's bytes and clears the modified flag and
     // the undo history. On failure the previous content stays. Throws EInOutError.
     void loadFromFile(const std::string& path);
+    void loadFrom(FileReader& reader);
     // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
     void saveToFile(const std::string& path) const;
+    void writeText(ByteSink& sink) const;
     void clearAll();  // empty document, modified flag clear, no undo history
+
+    // The modified flag. Set by hand it stays set until cleared (a text recovered from an
+    // earlier session differs from the file even where undo reaches the loaded state).
+    bool isModified() const;
+    void setModified(bool modified);
 
     void setWordWrap(bool on);
     bool wordWrap() const;
@@ -97,6 +106,7 @@ private:
     std::vector<int> m_tabStopPixels;
     bool m_hScroll = true;
     mutable bool m_characterIndex = false;
+    bool m_markedModified = false;
 };
 
 }  // namespace kiv

@@ -28,6 +28,14 @@ private:
     int m_code;
 };
 
+// A file the program will not read or write for what it is or who holds it (a FIFO
+// named as a source, a link at the working copy's name, a copy another window edits).
+// The message names the file and says why.
+class EFileRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // An index outside a list: "List index out of bounds (%d)".
 class EListError : public Exception {
 public:

@@ -1,13 +1,17 @@
 #include "platform/Files.h"
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace kiv {
 namespace {
@@ -32,20 +36,72 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+FileIdentity identityFromStat(const struct stat& st) {
+    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+[[noreturn]] void refuseIrregular(const std::string& path) {
+    throw EFileRefused(ReadableName(path) + " is not a regular file");
+}
+
+// Names of the extended attributes of a file (an ACL is one of them); empty when none or
+// when the file system keeps none.
+std::vector<std::string> attributeNames(const std::string& path) {
+    ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return {};
+    std::string list(static_cast<size_t>(size), '\0');
+    size = ::listxattr(path.c_str(), list.data(), list.size());
+    std::vector<std::string> names;
+    for (size_t at = 0; size > 0 && at < static_cast<size_t>(size);) {
+        std::string name(list.c_str() + at);
+        at += name.size() + 1;
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+// Copies every extended attribute of path onto fd; false when one cannot be kept.
+bool copyAttributes(const std::string& path, int fd) {
+    for (const std::string& name : attributeNames(path)) {
+        ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        std::string value(static_cast<size_t>(size), '\0');
+        size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (size < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return identityFromStat(st);
+}
+
 FileReader::FileReader(const std::string& path, OpenFor mode) : m_path(path) {
-    int flags = (mode == OpenFor::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Non-blocking, so that a FIFO is refused instead of waiting for a writer.
+    int flags = (mode == OpenFor::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     do {
         m_fd = ::open(path.c_str(), flags);
     } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0 && (errno == EISDIR || errno == ENXIO)) refuseIrregular(path);
     if (m_fd < 0) throw EInOutError(errno, path);
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
-        throw EInOutError(EISDIR, path);
+        refuseIrregular(path);
     }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+FileReader::FileReader(int fd, const std::string& path) : m_path(path) {
+    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) throw EInOutError(errno, path);
 }
 
 FileReader::~FileReader() {
@@ -53,9 +109,13 @@ FileReader::~FileReader() {
 }
 
 size_t FileReader::read(char* buffer, size_t capacity) {
+    // pread, so that a reader over a duplicated descriptor starts at 0 whatever its twin did.
     for (;;) {
-        ssize_t n = ::read(m_fd, buffer, capacity);
-        if (n >= 0) return static_cast<size_t>(n);
+        ssize_t n = ::pread(m_fd, buffer, capacity, m_offset);
+        if (n >= 0) {
+            m_offset += n;
+            return static_cast<size_t>(n);
+        }
         if (errno != EINTR) throw EInOutError(errno, m_path);
     }
 }
@@ -65,47 +125,63 @@ int64_t FileReader::size() const {
     return ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush)
-    : m_path(path), m_target(resolveLinks(path)), m_flush(flush) {
+FileIdentity FileReader::identity() const {
+    struct stat st {};
+    return ::fstat(m_fd, &st) == 0 ? identityFromStat(st) : FileIdentity{};
+}
+
+SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush, int64_t expectedSize)
+    : m_path(path), m_target(resolveLinks(path)), m_flush(flush), m_expectedSize(expectedSize) {
     struct stat st {};
     bool exists = ::stat(m_target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path);
+    if (exists && !S_ISREG(st.st_mode)) refuseIrregular(path);
     if (exists && (st.st_nlink > 1 || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)) {
         openInPlace();  // a second name must see the new text; an unwritable file must fail as such
         return;
     }
     std::string pattern = folderOf(m_target) + "/.kivedit-XXXXXX";
-    m_fd = ::mkstemp(pattern.data());
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0) {
         if (!exists) throw EInOutError(errno, path);
         openInPlace();  // the folder cannot be written, the file can
         return;
     }
     m_temp = pattern;
-    if (exists) {
-        bool ownerKept = true;
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-            ownerKept = ::fchown(m_fd, st.st_uid, st.st_gid) == 0;
-        if (!ownerKept) {
-            ::close(m_fd);
-            ::unlink(m_temp.c_str());
-            m_temp.clear();
-            m_fd = -1;
-            openInPlace();
-            return;
-        }
-        ::fchmod(m_fd, st.st_mode & 07777);
-    } else {
+    if (!exists) {
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(m_fd, 0666 & ~mask);
+        return;
+    }
+    bool kept = true;
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) kept = ::fchown(m_fd, st.st_uid, st.st_gid) == 0;
+    // The mode first: an ACL set after it gives the group bits back their meaning as its mask.
+    kept = kept && ::fchmod(m_fd, st.st_mode & 07777) == 0 && copyAttributes(m_target, m_fd);
+    if (!kept) {
+        dropTemp();
+        openInPlace();
     }
 }
 
 void SafeFileWriter::openInPlace() {
     m_inPlace = true;
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (m_fd < 0) throw EInOutError(errno, m_path);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        refuseIrregular(m_path);
+    }
+    // Room for the new text before its first byte, so that a full disk leaves the old text whole.
+    if (m_expectedSize > st.st_size &&
+        ::fallocate(m_fd, 0, st.st_size, m_expectedSize - st.st_size) != 0 && errno != EOPNOTSUPP) {
+        int code = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        throw EInOutError(code, m_path);
+    }
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -113,13 +189,15 @@ SafeFileWriter::~SafeFileWriter() {
     if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
 }
 
+void SafeFileWriter::dropTemp() {
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
 void SafeFileWriter::fail(int code) {
-    if (!m_temp.empty()) {
-        ::close(m_fd);
-        m_fd = -1;
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-    }
+    if (!m_temp.empty()) dropTemp();
     throw EInOutError(code, m_path);
 }
 

@@ -8,45 +8,76 @@ namespace kiv {
 
 enum class OpenFor { Read, ReadWrite };
 
+// What a file was when it was looked at: a change of any field means that somebody
+// wrote, replaced or removed it since.
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what path names now (links followed); exists is false when nothing is there.
+FileIdentity IdentityOf(const std::string& path);
+
+// Where bytes go: a file writer, or a buffer in tests.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(const char* data, size_t n) = 0;
+};
+
 class FileReader {
 public:
-    // ReadWrite demands that the file be writable, as the program's load rule asks of a source.
+    // Only a regular file is opened (links followed): a FIFO, device, socket or folder is
+    // refused at once with EFileRefused, without blocking. ReadWrite demands that the file
+    // be writable, as the program's load rule asks of a source.
     FileReader(const std::string& path, OpenFor mode);
+    // Reads through a duplicate of fd from offset 0; fd stays the caller's.
+    FileReader(int fd, const std::string& path);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     // Reads up to capacity bytes; returns 0 at the end of the file.
     size_t read(char* buffer, size_t capacity);
+    void rewind() { m_offset = 0; }
     int64_t size() const;
+    FileIdentity identity() const;
 
 private:
     std::string m_path;
     int m_fd = -1;
+    int64_t m_offset = 0;
 };
 
 // Writes a file so that it is either left as it was or completely replaced.
 // The bytes go to a new file beside the target (the target of a symbolic link),
-// which takes the target's permission bits and owner and then replaces it in one
-// rename. Where that would change what the target is (a second hard link, an owner
-// that cannot be kept, a folder that cannot be written) the target is rewritten in
-// place instead. Nothing replaces the target before commit(); a writer destroyed
-// without commit() leaves it untouched (except in place, where it may be partial).
-class SafeFileWriter {
+// which takes the target's owner, permission bits, extended attributes and ACL and
+// then replaces it in one rename. Where that would change what the target is (a second
+// hard link, an owner or an attribute that cannot be kept, a folder that cannot be
+// written) the target is rewritten in place instead; then the expected size, when
+// given, is reserved first, so that a full disk fails before the first byte changes.
+// Nothing replaces the target before commit(); a writer destroyed without commit()
+// leaves it untouched (except in place, where it may be partial).
+class SafeFileWriter : public ByteSink {
 public:
     // Flush::No skips the flush to the disk, for files that can be made again.
     enum class Flush { Yes, No };
-    explicit SafeFileWriter(const std::string& path, Flush flush = Flush::Yes);
-    ~SafeFileWriter();
+    explicit SafeFileWriter(const std::string& path, Flush flush = Flush::Yes, int64_t expectedSize = -1);
+    ~SafeFileWriter() override;
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    void write(const char* data, size_t n);
+    void write(const char* data, size_t n) override;
     void commit();
     bool inPlace() const { return m_inPlace; }
 
 private:
     void openInPlace();
+    void dropTemp();
     void fail(int code);
 
     std::string m_path;    // what the user named
@@ -57,6 +88,7 @@ private:
     Flush m_flush;
     bool m_committed = false;
     int64_t m_written = 0;
+    int64_t m_expectedSize;
 };
 
 void deleteFile(const std::string& path);

@@ -1,6 +1,9 @@
 #include "platform/HelpFile.h"
 
-#include <QFile>
+#include "platform/Errors.h"
+#include "platform/FileNames.h"
+#include "platform/Files.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -123,12 +126,15 @@ HelpFile HelpFile::parse(const QByteArray& bytes, const QString& fileName) {
 }
 
 HelpFile HelpFile::load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EHelpError("Cannot open the help file", (path + QLatin1String(": ") + file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EHelpError("Cannot read the help file", (path + QLatin1String(": ") + file.errorString()).toStdString());
+    QByteArray bytes;
+    try {
+        // Only a regular file: a FIFO or a device at the help file's name must not hang or fill memory.
+        FileReader reader(PathBytes(path), OpenFor::Read);
+        char chunk[65536];
+        while (size_t n = reader.read(chunk, sizeof chunk)) bytes.append(chunk, static_cast<qsizetype>(n));
+    } catch (const Exception& e) {
+        throw EHelpError("Cannot open the help file", (path + QLatin1String(": ")).toStdString() + e.what());
+    }
     return parse(bytes, path);
 }
 

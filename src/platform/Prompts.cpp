@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace kiv {
@@ -48,6 +49,19 @@ public:
     void warning(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
         box.exec();
+    }
+
+    int choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+               int defaultButton, int escapeButton) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> made;
+        for (const QString& label : buttons) made << box.addButton(label, QMessageBox::AcceptRole);
+        if (made.isEmpty()) return -1;
+        box.setDefaultButton(qobject_cast<QPushButton*>(made.value(defaultButton)));
+        box.setEscapeButton(made.value(escapeButton));
+        box.exec();
+        const int chosen = made.indexOf(box.clickedButton());
+        return chosen < 0 ? escapeButton : chosen;
     }
 
     void error(QWidget* parent, const QString& caption, const QString& text, const QString& detail) override {

@@ -25,6 +25,10 @@ public:
     // No icon, one OK button, centred on the screen.
     virtual void notice(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Question icon with the given buttons ("&" marks an access key); Enter presses
+    // defaultButton, Esc escapeButton. Returns the index of the button pressed.
+    virtual int choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+                       int defaultButton, int escapeButton) = 0;
     virtual void error(QWidget* parent, const QString& caption, const QString& text, const QString& detail) = 0;
     // The chosen path, or an empty string when the user cancels.
     virtual QString openFileName(QWidget* parent, const QString& folder, const QList<FileFilter>& filters) = 0;

@@ -2,6 +2,7 @@
 #include "platform/Errors.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -90,8 +91,7 @@ struct ErrorCase {
 class ConvertFileErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ConvertFileErrors, NameTheFaultAndLeaveTheTargetAsItWas) {
-    if (geteuid() == 0 && std::string(GetParam().message) == "File access denied" &&
-        std::string(GetParam().name) != "SourceIsAFolder")
+    if (geteuid() == 0 && std::string(GetParam().message) == "File access denied")
         GTEST_SKIP() << "root bypasses permission bits";
     TempDir dir;
     auto [from, to] = GetParam().prepare(dir);
@@ -99,8 +99,8 @@ TEST_P(ConvertFileErrors, NameTheFaultAndLeaveTheTargetAsItWas) {
     try {
         ConvertFile(from, to, ToEditCode);
         FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_STREQ(e.what(), GetParam().message);
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), ::testing::EndsWith(GetParam().message));
     }
     if (test::fileExists(to)) {
         EXPECT_EQ(readBytes(to), before);
@@ -120,7 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ::mkdir(d.path("dir").c_str(), 0755);
                       return std::pair(d.path("dir"), d.path("dir~"));
                   },
-                  "File access denied"},
+                  "dir is not a regular file"},
+        // Refused at once: reading would wait for a writer, or never end.
+        ErrorCase{"SourceIsAFifo",
+                  [](const TempDir& d) {
+                      ::mkfifo(d.path("fifo").c_str(), 0644);
+                      return std::pair(d.path("fifo"), d.path("fifo~"));
+                  },
+                  "fifo is not a regular file"},
+        ErrorCase{"SourceLinksToADevice",
+                  [](const TempDir& d) {
+                      ::symlink("/dev/zero", d.path("zero").c_str());
+                      return std::pair(d.path("zero"), d.path("zero~"));
+                  },
+                  "zero is not a regular file"},
         ErrorCase{"ReadOnlySource",
                   [](const TempDir& d) {
                       d.write("ro", "text");

@@ -129,8 +129,9 @@ TEST_F(MainForm, SaveAsMakesTheChosenFileTheSource) {
     EXPECT_EQ(form->SourceFileName.toStdString(), target);
     EXPECT_EQ(form->FileName.toStdString(), target + "~");
     EXPECT_EQ(form->RecentFiles.value(0).toStdString(), target + "~");
-    EXPECT_EQ(prompts.lastSaveSuffix, "TXT");
+    EXPECT_EQ(prompts.lastSaveSuffix, "txt");
     EXPECT_EQ(prompts.lastFilters.size(), 9);
+    EXPECT_EQ(prompts.lastFilters.last().patterns, "*");  // names without a dot are files too
     EXPECT_FALSE(form->EditWnd->isModified());
     // The next Save goes to the same source without asking.
     form->EditWnd->setSelStart(0);
@@ -201,7 +202,9 @@ TEST_F(MainForm, OpenRecentReloadsTheSourceWithoutReordering) {
     form->LoadFile(QString::fromStdString(a), true);
     form->LoadFile(QString::fromStdString(b), true);
     dir.write("a.txt", "A2");
+    prompts.choiceAnswers = {1};  // a.txt~ holds the old conversion: discard it
     form->mfOpenMRUClick(2);
+    EXPECT_EQ(prompts.choices.size(), 1);
     EXPECT_EQ(form->EditWnd->textBytes(), "A2");
     EXPECT_EQ(form->SourceFileName.toStdString(), a);
     EXPECT_EQ(form->RecentFiles.value(0).toStdString(), b + "~");

@@ -97,6 +97,7 @@ struct Row {
     std::function<void(Scene&)> heal;    // as root
     const char* message;                 // the error the first Save shows; "" for none
     SourceAfter after;
+    bool asksOverwrite = false;          // the source changed behind the window: Save asks first
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -138,6 +139,7 @@ TEST_P(SaveFaults, SourceIsOldOrWholeAndTheTextIsKept) {
     }
     row.inject(s);
     QString shown;
+    if (row.asksOverwrite) prompts.choiceAnswers = {0};
     {
         ActingAsNobody nobody;
         try {
@@ -147,6 +149,7 @@ TEST_P(SaveFaults, SourceIsOldOrWholeAndTheTextIsKept) {
         }
     }
     EXPECT_EQ(shown.toStdString(), row.message);
+    EXPECT_EQ(prompts.choices.size(), row.asksOverwrite ? 1 : 0) << prompts.choices.join('|').toStdString();
     EXPECT_TRUE(test::sameBytes(readBytes(s.source), row.after == SourceAfter::Old ? s.oldIso : s.newIso));
     EXPECT_TRUE(test::sameBytes(form.EditWnd->textBytes(), typed));
     if (row.after == SourceAfter::Old) {
@@ -194,7 +197,7 @@ const Row kRows[] = {
          std::ofstream(s.source + ".other") << "someone else's text";
          fs::rename(s.source + ".other", s.source);
      },
-     nullptr, "", SourceAfter::New},
+     nullptr, "", SourceAfter::New, true},
     {"WorkingCopyDeletedBeforeSave", 1000, nullptr, [](Scene& s) { fs::remove(s.copy); }, nullptr, "",
      SourceAfter::New},
 };

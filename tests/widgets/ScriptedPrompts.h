@@ -15,8 +15,9 @@ public:
     ~ScriptedPrompts() override { Prompts::install(nullptr); }
 
     std::deque<int> confirmAnswers;
+    std::deque<int> choiceAnswers;  // the index of the button to press
     std::deque<QString> fileAnswers;  // an empty string cancels the dialog
-    QStringList confirmations, notices, warnings, errors;
+    QStringList confirmations, notices, warnings, errors, choices;
     QString lastOpenFolder;
     QString lastSaveSuffix;
     QList<FileFilter> lastFilters;
@@ -26,6 +27,13 @@ public:
         if (confirmAnswers.empty()) throw std::logic_error("unexpected confirmation: " + text.toStdString());
         int answer = confirmAnswers.front();
         confirmAnswers.pop_front();
+        return answer;
+    }
+    int choose(QWidget*, const QString&, const QString& text, const QStringList&, int, int) override {
+        choices << text;
+        if (choiceAnswers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
+        int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
         return answer;
     }
     void notice(QWidget*, const QString&, const QString& text) override { notices << text; }

@@ -1,0 +1,87 @@
+#pragma once
+// The working copy beside a file on the server: loading converts the source (ISO 8859-2)
+// into "<source>~" (Windows-1250) and the editor shows that copy; Save writes the text into
+// the copy, converts the copy into the source and removes the copy.
+//
+// The folder is shared with other people, so nothing found at the copy's name is trusted:
+// a link, anything but a plain file, a file with a second name or another owner is refused
+// and never written through; the copy is made as a new file (never opened by name for
+// writing) with no more rights than the source, and replaced in one rename. While a
+// WorkingCopy lives it holds an advisory lock on its copy, so a second window on the same
+// source is told who edits it; the system drops the lock when the process ends.
+// A copy left over from an earlier session is not destroyed without asking. Widget-free.
+#include "platform/Files.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kiv {
+
+enum class LeftoverChoice { Recover, Discard, Cancel };
+
+// A copy found beside the source whose text is not the source's: unsaved work.
+struct Leftover {
+    std::string copyPath;
+    int64_t modifiedNs = 0;
+};
+
+using AskLeftover = std::function<LeftoverChoice(const Leftover&)>;
+using WriteText = std::function<void(ByteSink&)>;
+
+class WorkingCopy {
+public:
+    enum class Start { Converted, Reused, Recovered };
+
+    // Opens source for editing: converts it into a new copy, or reuses a copy of ours that
+    // holds its conversion already, or asks about one that holds other text (Recover keeps
+    // that text, Discard converts the source over it). nullptr when the answer is Cancel:
+    // then nothing was written. Throws EFileRefused or EInOutError; then nothing was written.
+    static std::unique_ptr<WorkingCopy> open(const std::string& source, const AskLeftover& ask);
+    // Makes source (which need not exist) the target of Save as. A copy already at its
+    // working copy's name is kept as open() keeps one; Recover is taken as Cancel.
+    static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask);
+    ~WorkingCopy();
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    const std::string& source() const { return m_source; }
+    const std::string& copyPath() const { return m_copy; }
+    Start start() const { return m_start; }
+    // The text to edit (the copy); only while the copy is held, that is right after open().
+    FileReader readCopy() const;
+
+    // True when the source is no longer what the load or the last save left (written,
+    // replaced); false when it is gone, as nothing of it can be lost then.
+    bool sourceChanged() const;
+    // Writes text into the copy only (the pause save while typing).
+    void writeCopy(const WriteText& text);
+    // Writes text into the copy, converts the copy into the source, calls sourceWritten,
+    // then removes the copy. A failure before sourceWritten leaves the source as it was
+    // and the text in the copy.
+    void save(const WriteText& text, const std::function<void()>& sourceWritten);
+    // Puts the copy back to the conversion of the source, when it holds text the user
+    // chose not to save, so the next open asks nothing.
+    void discard();
+
+private:
+    explicit WorkingCopy(const std::string& source);
+    void convertSource(FileReader& source);
+    void publish(const std::string& temp, int fd);
+    void removeCopy();
+    void rewriteHeldCopy(const WriteText& text);
+    int createTemp(std::string& temp) const;
+
+    std::string m_source;
+    std::string m_copy;
+    std::string m_folder;
+    int m_copyFd = -1;  // the copy we made or took over, locked; -1 when there is none
+    bool m_copyHoldsText = false;  // the copy holds the user's text, not the conversion
+    unsigned m_copyMode = 0600;
+    int64_t m_sourceGroup = -1;
+    FileIdentity m_sourceIdentity;
+    Start m_start = Start::Converted;
+};
+
+}  // namespace kiv
