@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -161,6 +162,43 @@ TEST(ConvertFile, ReplacedTargetKeepsPermissionBits) {
     ::stat(dir.path("dst").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(readBytes(dir.path("dst")), "new");
+}
+
+// An access ACL in the kernel's xattr form: the owner rw, user 4242 rw, the group r,
+// mask rw, others r.
+std::string aclGivingUser4242ReadWrite() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, 4242}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    std::string acl(4, '\0');
+    acl[0] = 2;  // version
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "(none)" : std::string(value, static_cast<size_t>(n));
+}
+
+TEST(ConvertFile, ReplacedTargetKeepsItsAclAndExtendedAttributes) {
+    TempDir dir;
+    dir.write("src", "new");
+    const std::string dst = dir.write("dst", "old");
+    const std::string acl = aclGivingUser4242ReadWrite();
+    if (::setxattr(dst.c_str(), "user.origin", "server", 6, 0) != 0 ||
+        ::setxattr(dst.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system here keeps no extended attributes or ACLs";
+    ConvertFile(dir.path("src"), dst, ToServerCode);
+    EXPECT_EQ(readBytes(dst), "new");
+    EXPECT_EQ(attribute(dst, "user.origin"), "server");
+    EXPECT_EQ(attribute(dst, "system.posix_acl_access"), acl);
+    struct stat st {};
+    ::stat(dst.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0664u) << "the group bits are the ACL's mask";
 }
 
 TEST(ConvertFile, SymbolicLinkStaysALinkToTheRewrittenTarget) {

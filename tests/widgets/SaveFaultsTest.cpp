@@ -156,8 +156,9 @@ TEST_P(SaveFaults, SourceIsOldOrWholeAndTheTextIsKept) {
         EXPECT_TRUE(form.EditWnd->isModified());  // closing still asks
         // The working copy holds the text unless the disk had no room for it.
         EXPECT_TRUE(fs::exists(s.copy));
-        if (std::string(row.name) != "DiskFullForTheWorkingCopy" && std::string(row.name) != "WriteCutShort")
+        if (std::string(row.name) != "DiskFullForTheWorkingCopy" && std::string(row.name) != "WriteCutShort") {
             EXPECT_TRUE(test::sameBytes(readBytes(s.copy), typed));
+        }
     }
 
     if (row.heal) row.heal(s);
@@ -174,6 +175,10 @@ const Row kRows[] = {
      SourceAfter::Old},
     {"DiskFullForTheSource", 100 * 1024, nullptr, [](Scene& s) { fill(s, 150 * 1024); }, unfill, "Disk full",
      SourceAfter::Old},
+    // Rewritten in place so the second name sees the text: room is reserved before the first byte.
+    {"DiskFullForAHardLinkedSource", 100 * 1024,
+     [](Scene& s) { fs::create_hard_link(s.source, s.folder.path("second name")); },
+     [](Scene& s) { fill(s, 110 * 1024); }, unfill, "Disk full", SourceAfter::Old},
     {"WriteCutShort", 100 * 1024, nullptr,
      [](Scene&) {
          struct rlimit limit {50 * 1024, RLIM_INFINITY};

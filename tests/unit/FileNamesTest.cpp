@@ -1,0 +1,48 @@
+#include "platform/FileNames.h"
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+struct NameRow {
+    const char* name;
+    std::string bytes;
+    QString readable;
+};
+
+void PrintTo(const NameRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FileNameBytes : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(FileNameBytes, GoBackToTheDiskExactlyAndReadAsText) {
+    const QByteArray bytes = QByteArray::fromStdString(GetParam().bytes);
+    const QString path = PathFromBytes(bytes);
+    EXPECT_EQ(BytesOfPath(path), bytes);
+    EXPECT_EQ(ReadablePath(path), GetParam().readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FileNameBytes,
+    ::testing::Values(NameRow{"Ascii", "/srv/a.txt", QStringLiteral("/srv/a.txt")},
+                      NameRow{"Utf8", "/srv/\xC5\xA1kola.txt", QStringLiteral("/srv/škola.txt")},
+                      NameRow{"Iso88592", "/srv/\xB9kola \xBB\xE1\xB5.txt", QStringLiteral("/srv/škola ťáľ.txt")},
+                      NameRow{"MixedInOneName", "\xC5\xA1\xB9", QStringLiteral("šš")},
+                      NameRow{"CutSequenceAtTheEnd", "a\xC5", QStringLiteral("aĹ")},
+                      NameRow{"OverlongSlash", "\xC0\xAF", QStringLiteral("ŔŻ")},
+                      NameRow{"EncodedSurrogate", "\xED\xA0\x80", QStringLiteral("í\u00A0\u0080")},
+                      NameRow{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", QString::fromUtf8("\xF0\x9F\x98\x80")},
+                      NameRow{"ControlBytes", std::string("a\x01\x7F\x85", 4), QString::fromUtf16(u"a\x01\x7F\x85")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileNameBytes, EveryByteSurvivesAlone) {
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray one(1, static_cast<char>(b));
+        EXPECT_EQ(BytesOfPath(PathFromBytes(one)), one) << b;
+    }
+}
+
+}  // namespace
+}  // namespace kiv
