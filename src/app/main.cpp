@@ -1,5 +1,6 @@
 #include "editor/Main.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -42,11 +43,14 @@ int main(int argc, char** argv) {
     // A write past the file-size limit must fail with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     kiv::KeepLargeBlocksForReuse();
+    // The arguments as the bytes they are: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << kiv::PathFromBytes(QByteArray(argv[i]));
     kiv::TApplication app(argc, argv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
     kiv::InitResources();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/KivEdit.png")));
-    kiv::TMainForm form(app.arguments().mid(1));
+    kiv::TMainForm form(arguments);
     app.setHintDelay(500);
     form.show();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "editor/DocumentNames.h"
 #include "editor/Main.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "ui_Main.h"
 
 #include <QMenu>
@@ -12,7 +13,9 @@ void TMainForm::fillRecentMenu(QMenu* menu) {
     menu->setEnabled(!RecentFiles.isEmpty());
     for (int i = 0; i < RecentFiles.size(); ++i) {
         const QString source = SourceOfWorkingCopy(RecentFiles.at(i));
-        QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(source));
+        QString shown = ReadablePath(source);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         connect(entry, &QAction::triggered, this, [this, i] { mfOpenMRUClick(i + 1); });
     }
 }
