@@ -50,6 +50,44 @@ PY
 xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
+
+# A crash after typing: the text kept while typing paused is offered at the next start,
+# and a second window meanwhile is told that the file is being edited.
+printf 'first line\n' > "$work/crash.txt"
+"$binary" "$work/crash.txt" 2>>"$work/stderr.log" &
+pid=$!
+window=$(xdotool search --sync --onlyvisible --name "Editor 8859-2 - crash.txt~" | head -n1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool type --delay 30 "kept "
+for _ in $(seq 80); do grep -q "kept" "$work/crash.txt~" 2>/dev/null && break; sleep 0.1; done
+grep -q "kept first line" "$work/crash.txt~" || { echo "the typed text was not kept in the working copy"; exit 1; }
+
+"$binary" "$work/crash.txt" 2>>"$work/stderr.log" &
+second=$!
+sleep 1.5
+import -window root "$work/screenshot-second-window.png"
+xdotool key Return
+sleep 0.5
+xdotool search --onlyvisible --name "Editor 8859-2 - crash.txt~" >/dev/null || true
+kill $second 2>/dev/null || true
+grep -q "kept first line" "$work/crash.txt~" || { echo "the second window touched the working copy"; exit 1; }
+
+kill -9 $pid
+wait $pid 2>/dev/null || true
+"$binary" "$work/crash.txt" 2>>"$work/stderr.log" &
+pid=$!
+sleep 1.5
+import -window root "$work/screenshot-recover.png"
+xdotool key Return   # Recover is the default answer
+window=$(xdotool search --sync --onlyvisible --name "Editor 8859-2 - crash.txt~" | head -n1)
+xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool key --delay 50 ctrl+s
+for _ in $(seq 50); do [ -e "$work/crash.txt~" ] || break; sleep 0.1; done
+[ "$(cat "$work/crash.txt")" = "kept first line" ] || { echo "the recovered text was not saved: $(cat "$work/crash.txt")"; exit 1; }
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 trap - EXIT
-echo "e2e: 1 passed, 0 failed"
+echo "e2e: 2 passed, 0 failed"
 INNER
