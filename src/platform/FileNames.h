@@ -17,7 +17,5 @@ inline std::string PathBytes(const QString& path) {
 }
 // The name as a person reads it: the kept bytes read as ISO 8859-2.
 QString ReadablePath(const QString& path);
-// The same for a name given as bytes, as UTF-8 for a message.
-std::string ReadableName(const std::string& bytes);
 
 }  // namespace kiv

@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Errors.h"
-#include "platform/FileNames.h"
+#include "platform/ReadableName.h"
 
 #include <cerrno>
 #include <climits>

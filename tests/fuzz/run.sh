@@ -13,6 +13,7 @@ scratch_files=$(mktemp -d /dev/shm/kivedit-fuzz-XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch_files"' EXIT
 export KIVEDIT_FUZZ_DIR=$scratch_files
 common=("$src/src/platform/Cp1250.cpp" "$src/src/platform/Files.cpp" "$src/src/platform/Errors.cpp"
+        "$src/src/platform/ReadableName.cpp"
         "$src/src/editor/CodePage.cpp")
 for target in "$src"/tests/fuzz/*_fuzz.cpp; do
   name=$(basename "$target" .cpp)

@@ -1,4 +1,5 @@
 #include "platform/FileNames.h"
+#include "platform/ReadableName.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,17 @@ TEST(FileNameBytes, EveryByteSurvivesAlone) {
         const QByteArray one(1, static_cast<char>(b));
         EXPECT_EQ(BytesOfPath(PathFromBytes(one)), one) << b;
     }
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(ReadableName, ReadsBytesThatAreNotUtf8AsIso88592) {
+    EXPECT_EQ(ReadableName("/srv/\xB9kola.txt"), "/srv/\xC5\xA1kola.txt");
+    EXPECT_EQ(ReadableName("/srv/\xC5\xA1kola.txt"), "/srv/\xC5\xA1kola.txt");
 }
 
 }  // namespace
