@@ -88,10 +88,11 @@ void applyTable(unsigned char* p, size_t n, const ByteMap& map) {
 const ByteMap ToEditCode = makeMap(true);
 const ByteMap ToServerCode = makeMap(false);
 
-void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map) {
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen) {
     const std::optional<ChangedBytes> few = changedBytes(map);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (size_t n = source.read(buffer.get(), kChunk)) {
+        if (seen) seen(buffer.get(), n);
         auto* p = reinterpret_cast<unsigned char*>(buffer.get());
         if (few) applyPairs(p, n, *few);
         else applyTable(p, n, map);

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace kiv {
@@ -17,8 +18,10 @@ extern const ByteMap ToEditCode;
 // Windows-1250 -> ISO 8859-2, the inverse of ToEditCode on those seven pairs.
 extern const ByteMap ToServerCode;
 
-// Reads source to its end and writes each byte through map into target.
-void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map);
+// Reads source to its end and writes each byte through map into target; seen, when
+// given, sees each piece of the source before it is mapped.
+using SeenBytes = std::function<void(const char*, size_t)>;
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen = {});
 
 // Copies From into To byte by byte through map. From must exist and be writable;
 // To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.

@@ -108,6 +108,11 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     SetTabStops();
     RecentFiles.clear();
     if (arguments.isEmpty()) return;
+    m_creating = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_creating};
     try {
         LoadFile(PathFromArguments(arguments), true);
     } catch (...) {

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QTimer;
@@ -23,6 +25,7 @@ namespace kiv {
 class TFindDialog;
 class TReplaceDialog;
 class WorkingCopy;
+class ReadBackScan;
 struct Leftover;
 enum class LeftoverChoice;
 
@@ -115,6 +118,11 @@ private:
     // After "No" at a save prompt: the working copy goes back to the file's text.
     void discardUnsavedText();
     void schedulePauseSave();
+    // Characters that read differently in the file: told once per open, asked before a save.
+    void reportOpenReadBack(const ReadBackScan& scan);
+    bool confirmSaveReadBack(const ReadBackScan& scan);
+    void selectCharacter(int64_t offset);
+    void saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten);
     void pauseSave();
     void connectMenu();
     void releaseEditorKeys();
@@ -127,10 +135,12 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     std::unique_ptr<WorkingCopy> m_workingCopy;  // the loaded file's, while there is one
+    bool m_creating = false;                     // the creation step runs
     bool m_fileBusy = false;                     // a load or save runs (and may be asking)
     QTimer* m_pauseSaveTimer = nullptr;
     qint64 m_copyWrittenAtMs = 0;
     bool m_pauseSaveFailed = false;
+    std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
 };
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 // ask the user what it cannot decide and show the result.
 #include "editor/DocumentNames.h"
 #include "editor/Main.h"
+#include "editor/ReadBack.h"
 #include "editor/WorkingCopy.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace kiv {
@@ -104,8 +106,15 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     const std::string source = PathBytes(path);
     // This window's own lock must not stand in the way of reopening its file.
     if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
-    std::unique_ptr<WorkingCopy> copy =
-        WorkingCopy::open(source, [&](const Leftover& leftover) { return askRecover(leftover, source); });
+    ReadBackScan scan(ReadBackScan::Side::Source);
+    std::unique_ptr<WorkingCopy> copy = WorkingCopy::open(
+        source,
+        [&](const Leftover& leftover) {
+            const LeftoverChoice choice = askRecover(leftover, source);
+            if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
+            return choice;
+        },
+        [&](const char* data, size_t n) { scan.add(data, n); });
     if (!copy) return;
     FileReader text = copy->readCopy();
     EditWnd->loadFrom(text);
@@ -113,7 +122,41 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     SourceFileName = path;
     SetFileName(WorkingCopyName(path));
     if (remember) AddRecentFile(FileName);
-    EditWnd->setModified(m_workingCopy->start() == WorkingCopy::Start::Recovered);
+    m_acceptedReadBack.reset();
+    const bool recovered = m_workingCopy->start() == WorkingCopy::Start::Recovered;
+    EditWnd->setModified(recovered);
+    if (recovered) return;
+    // At start-up the notice waits for the window, so that it stands over the text it speaks of.
+    if (m_creating) QTimer::singleShot(0, this, [this, scan] { runGuarded([&] { reportOpenReadBack(scan); }); });
+    else reportOpenReadBack(scan);
+}
+
+namespace {
+
+// Passes the text on to the copy and counts on the way what will read differently.
+class ScanningSink : public ByteSink {
+public:
+    ScanningSink(ByteSink& inner, ReadBackScan& scan) : m_inner(inner), m_scan(scan) {}
+    void write(const char* data, size_t n) override {
+        m_scan.add(data, n);
+        m_inner.write(data, n);
+    }
+
+private:
+    ByteSink& m_inner;
+    ReadBackScan& m_scan;
+};
+
+}  // namespace
+
+void TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
+    ReadBackScan scan(ReadBackScan::Side::Copy);
+    copy.save(
+        [&](ByteSink& sink) {
+            ScanningSink scanning(sink, scan);
+            EditWnd->writeText(scanning);
+        },
+        sourceWritten, [&] { return confirmSaveReadBack(scan); });
 }
 
 void TMainForm::mfSaveClick() {
@@ -133,8 +176,7 @@ void TMainForm::mfSaveClick() {
     }
     // The modified flag is cleared only once the source holds the text, so that a
     // failed save is still asked about when the window closes.
-    m_workingCopy->save([this](ByteSink& sink) { EditWnd->writeText(sink); },
-                        [this] { EditWnd->setModified(false); });
+    saveThroughCopy(*m_workingCopy, [this] { EditWnd->setModified(false); });
 }
 
 void TMainForm::mfSaveAsClick() {
@@ -148,13 +190,12 @@ void TMainForm::mfSaveAsClick() {
     // The chosen file becomes the source exactly as if it had been loaded.
     bool written = false;
     try {
-        copy->save([this](ByteSink& sink) { EditWnd->writeText(sink); },
-                   [&] {
-                       written = true;
-                       SourceFileName = path;
-                       SetFileName(WorkingCopyName(path));
-                       AddRecentFile(FileName);
-                   });
+        saveThroughCopy(*copy, [&] {
+            written = true;
+            SourceFileName = path;
+            SetFileName(WorkingCopyName(path));
+            AddRecentFile(FileName);
+        });
     } catch (...) {
         if (written) m_workingCopy = std::move(copy);
         throw;
@@ -186,6 +227,7 @@ bool TMainForm::SavePrompt() {
 void TMainForm::mfNewClick() {
     if (!SavePrompt()) return;
     m_workingCopy.reset();
+    m_acceptedReadBack.reset();
     SetFileName(QString());
     EditWnd->clearAll();
     EditWnd->setModified(false);

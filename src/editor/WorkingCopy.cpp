@@ -57,11 +57,12 @@ private:
 };
 
 // Whether copy holds exactly the conversion of source.
-bool holdsConversion(FileReader& source, FileReader& copy) {
+bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen) {
     if (source.size() != copy.size()) return false;
     std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
     for (;;) {
         const size_t n = source.read(a.get(), kChunk);
+        if (seen && n > 0) seen(a.get(), n);
         size_t m = 0;
         while (m < n) {
             const size_t got = copy.read(b.get() + m, n - m);
@@ -91,7 +92,8 @@ WorkingCopy::~WorkingCopy() {
     if (m_copyFd >= 0) ::close(m_copyFd);  // the lock goes with it; the copy stays
 }
 
-std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const AskLeftover& ask) {
+std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const AskLeftover& ask,
+                                               const SeenBytes& seen) {
     std::unique_ptr<WorkingCopy> wc(new WorkingCopy(source));
     FileReader reader(source, OpenFor::ReadWrite);
     wc->m_sourceIdentity = reader.identity();
@@ -103,7 +105,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
     wc->m_copyFd = OpenOwnFile(wc->m_copy, source);
     if (wc->m_copyFd >= 0) {
         FileReader copy(wc->m_copyFd, wc->m_copy);
-        if (holdsConversion(reader, copy)) {
+        if (holdsConversion(reader, copy, seen)) {
             wc->m_start = Start::Reused;
             LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
             return wc;
@@ -121,7 +123,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
             break;
         }
     }
-    wc->convertSource(reader);
+    wc->convertSource(reader, seen);
     return wc;
 }
 
@@ -139,7 +141,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     wc->m_copyFd = OpenOwnFile(wc->m_copy, source);
     if (wc->m_copyFd >= 0) {
         FileReader copy(wc->m_copyFd, wc->m_copy);
-        if (reader && holdsConversion(*reader, copy)) return wc;
+        if (reader && holdsConversion(*reader, copy, {})) return wc;
         if (ask(Leftover{wc->m_copy, modifiedNs(wc->m_copyFd)}) != LeftoverChoice::Discard) return nullptr;
     }
     return wc;
@@ -169,11 +171,11 @@ void WorkingCopy::publish(const std::string& temp, int fd) {
     m_copyFd = fd;
 }
 
-void WorkingCopy::convertSource(FileReader& source) {
+void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen) {
     std::string temp;
     const int fd = createTemp(temp);
     TempSink sink(fd, temp, m_copy);
-    ConvertBytes(source, sink, ToEditCode);
+    ConvertBytes(source, sink, ToEditCode, seen);
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = false;
@@ -204,8 +206,10 @@ void WorkingCopy::rewriteHeldCopy(const WriteText& text) {
     m_copyHoldsText = true;
 }
 
-void WorkingCopy::save(const WriteText& text, const std::function<void()>& sourceWritten) {
+void WorkingCopy::save(const WriteText& text, const std::function<void()>& sourceWritten,
+                       const std::function<bool()>& proceed) {
     writeCopy(text);
+    if (proceed && !proceed()) return;
     {
         FileReader copy(m_copyFd, m_copy);
         SafeFileWriter target(m_source, SafeFileWriter::Flush::Yes, copy.size());

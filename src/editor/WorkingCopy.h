@@ -10,6 +10,7 @@
 // WorkingCopy lives it holds an advisory lock on its copy, so a second window on the same
 // source is told who edits it; the system drops the lock when the process ends.
 // A copy left over from an earlier session is not destroyed without asking. Widget-free.
+#include "editor/CodePage.h"
 #include "platform/Files.h"
 
 #include <cstdint>
@@ -38,7 +39,10 @@ public:
     // holds its conversion already, or asks about one that holds other text (Recover keeps
     // that text, Discard converts the source over it). nullptr when the answer is Cancel:
     // then nothing was written. Throws EFileRefused or EInOutError; then nothing was written.
-    static std::unique_ptr<WorkingCopy> open(const std::string& source, const AskLeftover& ask);
+    // seen, when given, sees the source's bytes as they are read; after ask answers Discard
+    // they are read once more from the start.
+    static std::unique_ptr<WorkingCopy> open(const std::string& source, const AskLeftover& ask,
+                                             const SeenBytes& seen = {});
     // Makes source (which need not exist) the target of Save as. A copy already at its
     // working copy's name is kept as open() keeps one; Recover is taken as Cancel.
     static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask);
@@ -57,17 +61,18 @@ public:
     bool sourceChanged() const;
     // Writes text into the copy only (the pause save while typing).
     void writeCopy(const WriteText& text);
-    // Writes text into the copy, converts the copy into the source, calls sourceWritten,
-    // then removes the copy. A failure before sourceWritten leaves the source as it was
-    // and the text in the copy.
-    void save(const WriteText& text, const std::function<void()>& sourceWritten);
+    // Writes text into the copy; then, unless proceed says no, converts the copy into the
+    // source, calls sourceWritten and removes the copy. A failure or a no before
+    // sourceWritten leaves the source as it was and the text in the copy.
+    void save(const WriteText& text, const std::function<void()>& sourceWritten,
+              const std::function<bool()>& proceed = {});
     // Puts the copy back to the conversion of the source, when it holds text the user
     // chose not to save, so the next open asks nothing.
     void discard();
 
 private:
     explicit WorkingCopy(const std::string& source);
-    void convertSource(FileReader& source);
+    void convertSource(FileReader& source, const SeenBytes& seen = {});
     void publish(const std::string& temp, int fd);
     void removeCopy();
     void rewriteHeldCopy(const WriteText& text);

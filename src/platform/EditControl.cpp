@@ -98,6 +98,15 @@ int32_t EditControl::characterPosition(long byte) const {
                                 SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), byte));
 }
 
+EditControl::LinePlace EditControl::linePlace(int32_t character) const {
+    ensureCharacterIndex();
+    long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(std::max<int32_t>(character, 0)),
+                              static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    return LinePlace{static_cast<int32_t>(line) + 1, static_cast<int32_t>(character - lineStartChar) + 1};
+}
+
 int32_t EditControl::textLength() const {
     return characterPosition(SendScintilla(SCI_GETLENGTH));
 }

@@ -35,6 +35,12 @@ public:
     void setSelStart(int32_t position);   // leaves an empty selection there
     void setSelLength(int32_t length);    // extends from the start and scrolls it into view
     std::string selTextBytes() const;
+    // The line and column (both from 1) of a character, as a person counts them.
+    struct LinePlace {
+        int32_t line;
+        int32_t column;
+    };
+    LinePlace linePlace(int32_t character) const;
     void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
     void setTextBytes(const std::string& text);  // replaces everything as an edit
     // Replaces the characters [start, start + length) by text as one undo step; the caret

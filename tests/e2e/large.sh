@@ -49,6 +49,15 @@ if actual != expected:
 PY
 }
 
+answer_box() {  # Enter on the box the program shows (its caption is the bare title)
+  local box
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name "^Editor 8859-2\$" | head -n1)
+  xdotool windowfocus --sync "$box"
+  sleep 0.3
+  xdotool key Return
+  sleep 0.3
+}
+
 run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   local name=$1 toggles=$2
   cp "$work/$name" "$work/case.txt"
@@ -57,6 +66,8 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   local pid=$!
   local window
   window=$(timeout 120 xdotool search --sync --onlyvisible --name "Editor 8859-2 - case.txt~" | head -n1)
+  # Every byte value: told at the open, and asked before the save, about those that read differently.
+  [ "$name" = bytes.txt ] && answer_box
   xdotool windowfocus --sync "$window"
   for _ in $(seq "$toggles"); do
     xdotool mousemove --window "$window" 210 8 click 1
@@ -66,6 +77,7 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   done
   xdotool type --delay 50 "Hi"
   xdotool key ctrl+s
+  [ "$name" = bytes.txt ] && answer_box
   local waited=0
   while [ -e "$work/case.txt~" ] && [ $waited -lt 1200 ]; do sleep 0.1; waited=$((waited + 1)); done
   if expect_saved "$work/case.txt" "$work/original.txt"; then

@@ -24,11 +24,24 @@ work=$2
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
+# Answers the box the program shows (its caption is the bare title) with Enter.
+answer_box() {
+  local box
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name "^Editor 8859-2\$" | head -n1)
+  xdotool windowfocus --sync "$box"
+  sleep 0.3
+  import -window root "$work/screenshot-$1.png"
+  xdotool key Return
+  sleep 0.3
+}
+
 window=$(xdotool search --sync --onlyvisible --name "Editor 8859-2 - doc.txt~" | head -n1)
+answer_box opened        # the file holds bytes the editor shows as other characters: OK
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool type --delay 30 "Hello "
 xdotool key --delay 50 ctrl+s
+answer_box before-save   # ... and that the file will read differently: Save anyway
 for _ in $(seq 50); do [ -e "$work/doc.txt~" ] || break; sleep 0.1; done
 sleep 0.3
 import -window root "$work/screenshot.png"
@@ -47,6 +60,7 @@ if actual != expected:
 PY
 [ ! -e "$work/doc.txt~" ] || { echo "working copy still there after Save"; exit 1; }
 
+xdotool windowfocus --sync "$window"  # no window manager gives it back after the box
 xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi

@@ -1,0 +1,82 @@
+#include "editor/ReadBack.h"
+
+#include "editor/CodePage.h"
+#include "platform/Cp1250.h"
+#include "platform/ReadableName.h"
+
+namespace kiv {
+namespace readback {
+
+char32_t shownInEditor(unsigned char copyByte) {
+    return cp1250::toUnicode(copyByte);
+}
+
+char32_t readInFile(unsigned char sourceByte) {
+    return IsoCharacter(sourceByte);
+}
+
+bool savedDiffers(unsigned char copyByte) {
+    return readInFile(ToServerCode[copyByte]) != shownInEditor(copyByte);
+}
+
+bool shownDiffers(unsigned char sourceByte) {
+    return shownInEditor(ToEditCode[sourceByte]) != readInFile(sourceByte);
+}
+
+bool changesWithoutEdit(unsigned char sourceByte) {
+    return ToServerCode[ToEditCode[sourceByte]] != sourceByte;
+}
+
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+}  // namespace readback
+
+namespace {
+
+using Affected = std::array<bool, 256>;
+
+Affected tableOf(bool (*differs)(unsigned char)) {
+    Affected t{};
+    for (int b = 0; b < 256; ++b) t[b] = differs(static_cast<unsigned char>(b));
+    return t;
+}
+
+const Affected& affectedFor(ReadBackScan::Side side) {
+    static const Affected source = tableOf(readback::shownDiffers);
+    static const Affected copy = tableOf(readback::savedDiffers);
+    return side == ReadBackScan::Side::Source ? source : copy;
+}
+
+}  // namespace
+
+ReadBackScan::ReadBackScan(Side side) : m_affected(&affectedFor(side)) {}
+
+void ReadBackScan::reset() {
+    *this = ReadBackScan(m_affected == &affectedFor(Side::Source) ? Side::Source : Side::Copy);
+}
+
+void ReadBackScan::add(const char* data, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const Affected& affected = *m_affected;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        if (b < 0x80 || !affected[b]) continue;  // every affected byte is above 0x7F
+        const int64_t at = m_offset + static_cast<int64_t>(i);
+        ++m_count;
+        ++m_perByte[b];
+        if (m_first.size() < kFirst) {
+            m_first.push_back(at);
+            m_firstBytes.push_back(b);
+        }
+        // FNV-1a over (offset, byte): the same places and characters, the same value.
+        for (uint64_t v : {static_cast<uint64_t>(at), static_cast<uint64_t>(b)}) {
+            m_fingerprint ^= v;
+            m_fingerprint *= 1099511628211ull;
+        }
+    }
+    m_offset += static_cast<int64_t>(n);
+}
+
+}  // namespace kiv

@@ -1,0 +1,75 @@
+// The table of characters that read differently, checked against the system's own full
+// tables of both code pages (iconv), not against a list typed by hand.
+#include "editor/CodePage.h"
+#include "editor/ReadBack.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace kiv {
+namespace {
+
+// The character iconv gives for one byte of a code page, or nothing where it defines none.
+std::optional<char32_t> iconvCharacter(const char* codePage, unsigned char byte) {
+    iconv_t cd = iconv_open("UTF-32LE", codePage);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codePage;
+    char in = static_cast<char>(byte);
+    char32_t out = 0;
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(&out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    return ok ? std::optional<char32_t>(out) : std::nullopt;
+}
+
+// The five bytes Windows-1250 leaves undefined stand for the C1 control of the same number.
+char32_t windows1250(unsigned char b) {
+    return iconvCharacter("CP1250", b).value_or(b);
+}
+
+char32_t iso88592(unsigned char b) {
+    return iconvCharacter("ISO-8859-2", b).value();
+}
+
+TEST(ReadBackTable, AgreesWithTheSystemsCodePagesForEveryByte) {
+    for (int i = 0; i < 256; ++i) {
+        const auto b = static_cast<unsigned char>(i);
+        EXPECT_EQ(readback::shownInEditor(b), windows1250(b)) << i;
+        EXPECT_EQ(readback::readInFile(b), iso88592(b)) << i;
+        EXPECT_EQ(readback::savedDiffers(b), iso88592(ToServerCode[b]) != windows1250(b)) << i;
+        EXPECT_EQ(readback::shownDiffers(b), windows1250(ToEditCode[b]) != iso88592(b)) << i;
+    }
+}
+
+TEST(ReadBackTable, TheSevenLettersAndPlainTextReadTheSameBothWays) {
+    for (int b : {0x8A, 0x8D, 0x8E, 0x9A, 0x9D, 0x9E, 0xBE, int('a'), int('\r'), int('\n'), 0xE1, 0xFD})
+        EXPECT_FALSE(readback::savedDiffers(static_cast<unsigned char>(b))) << b;
+    EXPECT_TRUE(readback::savedDiffers(0x84)) << "„ is a control byte in the file";
+    EXPECT_TRUE(readback::savedDiffers(0xBC)) << "Ľ is ź in the file";
+    EXPECT_TRUE(readback::shownDiffers(0xA5)) << "Ľ shows as Ą";
+    EXPECT_TRUE(readback::changesWithoutEdit(0x8A));
+    EXPECT_FALSE(readback::changesWithoutEdit(0xA5));
+}
+
+TEST(ReadBackScan, CountsAndPlacesTheAffectedBytesAcrossPieces) {
+    ReadBackScan scan(ReadBackScan::Side::Copy);
+    scan.add("ab\x84", 3);
+    scan.add("\x8A" "c\xBC", 3);
+    EXPECT_EQ(scan.count(), 2);
+    EXPECT_EQ(scan.firstOffsets(), (std::vector<int64_t>{2, 5}));
+    ReadBackScan same(ReadBackScan::Side::Copy), moved(ReadBackScan::Side::Copy);
+    same.add("ab\x84\x8A" "c\xBC", 6);
+    moved.add("a\x84" "b\x8A" "c\xBC", 6);
+    EXPECT_EQ(same.fingerprint(), scan.fingerprint());
+    EXPECT_NE(moved.fingerprint(), scan.fingerprint());
+}
+
+}  // namespace
+}  // namespace kiv

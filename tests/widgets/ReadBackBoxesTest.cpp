@@ -1,0 +1,134 @@
+// The boxes about characters that read differently in the file: what each says, and what
+// each answer leaves in the file and in the window.
+#include "editor/CodePage.h"
+#include "editor/Main.h"
+#include "editor/ReadBack.h"
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+using test::readBytes;
+
+std::string toServer(std::string s) {
+    for (char& c : s) c = static_cast<char>(ToServerCode[static_cast<unsigned char>(c)]);
+    return s;
+}
+
+enum Answer { kNoBox = -1, kSaveAnyway = 0, kShow = 1, kCancel = 2 };
+
+struct SaveRow {
+    const char* name;
+    std::string typed;  // Windows-1250, typed at the start of an empty file
+    Answer answer;
+    const char* says;  // a line the box holds
+};
+
+void PrintTo(const SaveRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SaveBox : public ::testing::TestWithParam<SaveRow> {};
+
+TEST_P(SaveBox, AppearsOnlyForAffectedTextAndEachAnswerDoesWhatItSays) {
+    const SaveRow& row = GetParam();
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    const std::string source = dir.write("a.txt", "");
+    form.LoadFile(QString::fromStdString(source), true);
+    form.EditWnd->replaceSel(row.typed);
+    if (row.answer != kNoBox) prompts.choiceAnswers = {row.answer};
+    form.mfSaveClick();
+
+    ASSERT_EQ(prompts.choices.size(), row.answer == kNoBox ? 0 : 1);
+    if (row.answer != kNoBox) {
+        EXPECT_TRUE(prompts.choices[0].contains(QString::fromUtf8(row.says))) << prompts.choices[0].toStdString();
+    }
+    const bool saved = row.answer == kNoBox || row.answer == kSaveAnyway;
+    EXPECT_EQ(readBytes(source), saved ? toServer(row.typed) : "") << "Save anyway writes the save map's bytes";
+    EXPECT_EQ(form.EditWnd->isModified(), !saved);
+    if (row.answer == kShow) {
+        EXPECT_EQ(form.EditWnd->selLength(), 1);
+        EXPECT_TRUE(readback::savedDiffers(static_cast<unsigned char>(form.EditWnd->selTextBytes()[0])));
+    }
+}
+
+const SaveRow kSaveRows[] = {
+    {"SevenLettersOnly", "\x8A\x9D" "astn\xFD \x9E" "iak, \xBE" "ad", kNoBox, ""},
+    {"QuotesBecomeControlCharacters", "\x84" "Ahoj\x93", kSaveAnyway,
+     "line 1, column 1: \"„\" becomes a control character"},
+    {"CapitalLWithCaronBecomesZWithAcute", "ok\r\n\xBC" "udo", kShow, "line 2, column 1: \"Ľ\" becomes \"ź\""},
+    {"EuroSign", "5 \x80", kCancel, "\"€\" becomes a control character"},
+    {"ManyListFiveAndCountTheRest", "\x84\x93\x96\x97\x80\xBC\xA5", kSaveAnyway, "… and 2 more."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveBox, ::testing::ValuesIn(kSaveRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveBox, DoesNotComeBackForTheSameCharactersInTheSamePlace) {
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    const std::string source = dir.write("a.txt", "");
+    form.LoadFile(QString::fromStdString(source), true);
+    form.EditWnd->replaceSel("\x84" "Ahoj\x93");
+    prompts.choiceAnswers = {kSaveAnyway};
+    form.mfSaveClick();
+    form.EditWnd->replaceSel("!");  // at the end: the quotes stay where they were
+    form.mfSaveClick();
+    EXPECT_EQ(prompts.choices.size(), 1);
+    form.EditWnd->setSelStart(0);
+    form.EditWnd->replaceSel("\xBC");  // a new one, and the others move
+    prompts.choiceAnswers = {kCancel};
+    form.mfSaveClick();
+    EXPECT_EQ(prompts.choices.size(), 2);
+}
+
+struct OpenRow {
+    const char* name;
+    std::string iso;  // the file
+    const char* says;  // "" when no box comes
+};
+
+void PrintTo(const OpenRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class OpenBox : public ::testing::TestWithParam<OpenRow> {};
+
+TEST_P(OpenBox, SaysWhichBytesShowAsOtherCharactersAndLoadsThemAsTheyAre) {
+    const OpenRow& row = GetParam();
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    const std::string source = dir.write("a.txt", row.iso);
+    const bool box = *row.says != '\0';
+    if (box) prompts.choiceAnswers = {1};  // Show
+    form.LoadFile(QString::fromStdString(source), true);
+    ASSERT_EQ(prompts.choices.size(), box ? 1 : 0);
+    std::string shown = row.iso;
+    for (char& c : shown) c = static_cast<char>(ToEditCode[static_cast<unsigned char>(c)]);
+    EXPECT_EQ(form.EditWnd->textBytes(), shown);
+    EXPECT_FALSE(form.EditWnd->isModified());
+    if (!box) return;
+    EXPECT_TRUE(prompts.choices[0].contains(QString::fromUtf8(row.says))) << prompts.choices[0].toStdString();
+    EXPECT_EQ(form.EditWnd->selLength(), 1) << "Show selects the first of them";
+}
+
+const OpenRow kOpenRows[] = {
+    {"SlovakText", "\xA9\xBB" "astn\xFD \xBE" "iak, \xB5" "ad", ""},
+    {"LetterTheMapLeavesAlone", "x \xA5ubo \xA5" "ubo", "\"Ľ\" shows as \"Ą\" (2×)"},
+    {"Windows1250ByteThatSaveWouldChange", "a\x8A",
+     "byte 0x8A (a control character in ISO 8859-2) shows as \"Š\" and Save writes it as 0xA9 (1×)"},
+    {"ControlByteThatStays", "a\x84", "byte 0x84 (a control character in ISO 8859-2) shows as \"„\" (1×)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenBox, ::testing::ValuesIn(kOpenRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kiv
