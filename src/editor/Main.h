@@ -21,6 +21,7 @@ namespace kiv {
 
 class TFindDialog;
 class TReplaceDialog;
+class TSearchDialog;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -93,6 +94,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -106,7 +108,7 @@ private:
     void showContextMenu(const QPoint& position);
     void fillRecentMenu(QMenu* menu);
     void createSearchDialogs();
-    void showNotFound();
+    void showNotFound(TSearchDialog* searcher);
     QRect selectionScreenRect() const;
     void keepDialogsOffSelection();
 

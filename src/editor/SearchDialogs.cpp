@@ -30,6 +30,8 @@ std::string codePageText(const QLineEdit* edit) {
 
 void TSearchDialog::setUpFindText(QLineEdit* edit, std::initializer_list<QPushButton*> buttons) {
     edit->setValidator(new CodePageValidator(edit));
+    m_findEdit = edit;
+    m_findNext = *buttons.begin();
     std::vector<QPushButton*> list(buttons);
     auto update = [list](const QString& text) {
         for (QPushButton* button : list) button->setEnabled(!text.isEmpty());
@@ -51,6 +53,36 @@ void TSearchDialog::keepClearOf(const QRect& match) {
         move(pos() + (place - frame.topLeft()));
         return;
     }
+}
+
+void TSearchDialog::present() {
+    m_presenting = !isActiveWindow();  // an active dialog gets no activation to wait for
+    show();
+    raise();
+    activateWindow();
+    readyForTyping();
+}
+
+void TSearchDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The activation that follows the show can move the focus again: repeat it then.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_presenting) {
+        m_presenting = false;
+        readyForTyping();
+    }
+}
+
+void TSearchDialog::readyForTyping() {
+    m_findEdit->setFocus(Qt::OtherFocusReason);
+    m_findEdit->selectAll();
+    // A button that had the focus when the dialog closed is still the default one; Enter
+    // in the find text must search.
+    m_findNext->setDefault(true);
+}
+
+void TSearchDialog::reactivate() {
+    raise();
+    activateWindow();
 }
 
 TFindDialog::TFindDialog(QWidget* parent) : TSearchDialog(parent), m_ui(std::make_unique<Ui::TFindDialog>()) {
