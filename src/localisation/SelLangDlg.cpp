@@ -1,6 +1,7 @@
 #include "localisation/SelLangDlg.h"
 
 #include "localisation/LanguageStore.h"
+#include "platform/ButtonKeys.h"
 #include "ui_SelLangDlg.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@ TSelectLanguageDialog::TSelectLanguageDialog(QWidget* owner)
         accept();
     });
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    FocusedButtonsTakeEnter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
