@@ -3,6 +3,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
+#include <QFile>
 #include <QIcon>
 
 #include <csignal>
@@ -35,6 +36,15 @@ bool answeredWithoutWindow(int argc, char** argv) {
     return false;
 }
 
+// Every argument is part of the path. Qt would take its own options ("-reverse",
+// "-style", ...) out of the command line first, so Qt sees the program name alone and
+// gets its settings from the environment (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).
+QStringList pathArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,11 +52,14 @@ int main(int argc, char** argv) {
     // A write past the file-size limit must fail with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     kiv::KeepLargeBlocksForReuse();
-    kiv::TApplication app(argc, argv);
+    const QStringList arguments = pathArguments(argc, argv);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    kiv::TApplication app(qtArgc, qtArgv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
     kiv::InitResources();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/KivEdit.png")));
-    kiv::TMainForm form(app.arguments().mid(1));
+    kiv::TMainForm form(arguments);
     app.setHintDelay(500);
     form.show();
     return app.exec();
