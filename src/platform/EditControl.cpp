@@ -258,8 +258,16 @@ void EditControl::loadFromFile(const std::string& path) {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+    showFromTheStart();
     applyTabStopsToVisibleLines();
     emit contentChanged();
+}
+
+void EditControl::showFromTheStart() {
+    // The new document keeps the view's scroll position otherwise. Scrolling, unlike moving
+    // the caret into view, lays out no line.
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+    SendScintilla(SCI_SETXOFFSET, 0UL);
 }
 
 void EditControl::saveToFile(const std::string& path) const {
@@ -285,6 +293,7 @@ void EditControl::clearAll() {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
     prepareDocument();
     SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
+    showFromTheStart();
     emit contentChanged();
     emit selectionMoved();
 }

@@ -85,6 +85,7 @@ private:
     int32_t characterPosition(long byte) const;
     void prepareDocument();
     void releaseUncommonKeys();
+    void showFromTheStart();
     void applyWrapMode(WrapMode mode);
     void ensureCharacterIndex() const;
     void onUpdateUi(int updated);

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMap>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,27 @@ TEST_F(EditorKeys, SelectAllInsertAndRedoStay) {
     press(Qt::Key_Insert);
     QTest::keyClicks(form.EditWnd, "x");
     EXPECT_EQ(form.EditWnd->textBytes(), "xb");
+}
+
+TEST_F(EditorKeys, EveryRightClickEntryHasItsOwnAccessKey) {
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* entry : menu->actions())
+            if (!entry->isSeparator()) captions << entry->text();
+        menu->close();
+    });
+    emit form.EditWnd->customContextMenuRequested(QPoint(5, 5));
+    ASSERT_GT(captions.size(), 10);
+    QMap<QChar, QString> taken;
+    for (const QString& caption : captions) {
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size()) continue;  // the menu bar's entries have none
+        const QChar key = caption.at(amp + 1).toLower();
+        EXPECT_FALSE(taken.contains(key)) << caption.toStdString() << " and " << taken.value(key).toStdString();
+        taken.insert(key, caption);
+    }
 }
 
 }  // namespace
