@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: the real program under Xvfb, driven with xdotool. Loads a file that holds
 # every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
-# with Alt+F4, and keeps a screenshot in the work folder.
+# with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
+# looks like a Qt option.
 set -euo pipefail
-binary=$1
-work=$2
+binary=$(realpath "$1")
+work=$(realpath -m "$2")
 rm -rf "$work"
 mkdir -p "$work"
 export KIVEDIT_STORE="$work/store.sqlite"
@@ -51,5 +52,20 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
 trap - EXIT
-echo "e2e: 1 passed, 0 failed"
+
+# Every argument is part of the path, also one that Qt would take as its own option.
+printf 'x' >"$work/-reverse a.txt"
+(cd "$work" && exec "$binary" -reverse a.txt 2>"$work/stderr-options.log") &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - -reverse a.txt~" | head -n1) || true
+[ -n "$window" ] || { echo "'-reverse a.txt' was not opened as one file name"; exit 1; }
+[ -e "$work/-reverse a.txt~" ] || { echo "no working copy of '-reverse a.txt'"; exit 1; }
+xdotool windowfocus --sync "$window"
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
+trap - EXIT
+"$binary" --help | grep -q '^Usage: kivedit' || { echo "--help no longer answers"; exit 1; }
+echo "e2e: 2 passed, 0 failed"
 INNER
