@@ -1,5 +1,6 @@
 #include "localisation/Locale.h"
 
+#include "localisation/FontColorChoice.h"
 #include "localisation/LanguageStore.h"
 #include "platform/Application.h"
 #include "platform/Beep.h"
@@ -50,10 +51,11 @@ TLanguageEditorForm::TLanguageEditorForm(QWidget* owner)
 
     m_fontDialog = new QFontDialog(this);
     m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
+    m_fontColor = std::make_unique<FontColorChoice>(m_fontDialog);
     if (auto* box = m_fontDialog->findChild<QDialogButtonBox*>()) {
         QPushButton* apply = box->addButton(QDialogButtonBox::Apply);
         connect(apply, &QPushButton::clicked, this, [this] {
-            if (m_fontTarget) m_fontTarget->setFont(m_fontDialog->currentFont());
+            if (m_fontTarget) applyFont(m_fontTarget, m_fontDialog->currentFont());
         });
     }
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -223,8 +225,14 @@ void TLanguageEditorForm::TargetFontButtonClick() {
 void TLanguageEditorForm::runFontDialog(QLineEdit* edit) {
     m_fontTarget = edit;
     m_fontDialog->setCurrentFont(edit->font());
-    if (m_fontDialog->exec() == QDialog::Accepted) edit->setFont(m_fontDialog->selectedFont());
+    m_fontColor->setColor(edit->palette().color(QPalette::Active, QPalette::Text));
+    if (m_fontDialog->exec() == QDialog::Accepted) applyFont(edit, m_fontDialog->selectedFont());
     m_fontTarget = nullptr;
+}
+
+void TLanguageEditorForm::applyFont(QLineEdit* edit, const QFont& font) {
+    edit->setFont(font);
+    FontColorChoice::applyTo(edit, m_fontColor->color());
 }
 
 }  // namespace kiv

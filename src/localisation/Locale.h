@@ -17,6 +17,8 @@ class TLanguageEditorForm;
 
 namespace kiv {
 
+class FontColorChoice;
+
 class TLanguageEditorForm : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +57,7 @@ private:
         QString target;
     };
     void runFontDialog(QLineEdit* edit);
+    void applyFont(QLineEdit* edit, const QFont& font);
     void showItem(int row);
     QStringList sectionItems(const QString& section) const;
     ItemTexts readItem(const QString& section, const QString& item) const;
@@ -62,6 +65,7 @@ private:
 
     std::unique_ptr<Ui::TLanguageEditorForm> m_ui;
     QFontDialog* m_fontDialog = nullptr;
+    std::unique_ptr<FontColorChoice> m_fontColor;
     QLineEdit* m_fontTarget = nullptr;
     bool m_activated = false;
 };

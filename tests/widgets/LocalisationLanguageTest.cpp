@@ -9,6 +9,8 @@
 #include "ui_Locale.h"
 #include "ui_TwoLangDlg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -281,6 +283,28 @@ TEST_F(Localisation, AStoreThatCannotBeWrittenIsNamed) {
     EXPECT_TRUE(prompts.notices[0].startsWith("The language store '/proc/no/store.sqlite' cannot be opened for writing"))
         << prompts.notices[0].toStdString();
     EXPECT_EQ(form.Language, "English");
+}
+
+TEST_F(Localisation, TheFontDialogOffersAColourBesideTheEffects) {
+    choose(0, 1);
+    edit([](Editor& e) {
+        for (auto [button, edit] : {std::pair{e.ui().SourceFontButton, e.ui().SourceEdit},
+                                    std::pair{e.ui().TargetFontButton, e.ui().TargetEdit}}) {
+            test::whenModal<QFontDialog>([](QFontDialog& f) {
+                auto* colours = f.findChild<QComboBox*>("FontColorCombo");
+                ASSERT_TRUE(colours);
+                EXPECT_EQ(colours->currentText(), "Black");
+                EXPECT_TRUE(colours->parentWidget()->findChild<QCheckBox*>());  // beside strike-out and underline
+                colours->setCurrentIndex(colours->findText("Red"));
+                f.accept();
+            });
+            button->click();
+            EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red)) << edit->objectName().toStdString();
+            EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::red));
+        }
+        e.reject();
+    });
+    form.moLocalisationClick();
 }
 
 TEST_F(Localisation, TheFontDialogsApplyGivesTheFontAtOnce) {
