@@ -1,6 +1,7 @@
 #include "editor/SearchDialogs.h"
 
 #include "platform/Cp1250.h"
+#include "platform/DialogFrame.h"
 #include "ui_FindDialog.h"
 #include "ui_ReplaceDialog.h"
 
@@ -87,6 +88,7 @@ void TSearchDialog::reactivate() {
 
 TFindDialog::TFindDialog(QWidget* parent) : TSearchDialog(parent), m_ui(std::make_unique<Ui::TFindDialog>()) {
     m_ui->setupUi(this);
+    UseDialogFrame(this);
     setUpFindText(m_ui->FindEdit, {m_ui->FindNextButton});
     connect(m_ui->FindNextButton, &QPushButton::clicked, this, &TSearchDialog::findNotify);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -106,6 +108,7 @@ TFindOptions TFindDialog::options() const {
 TReplaceDialog::TReplaceDialog(QWidget* parent)
     : TSearchDialog(parent), m_ui(std::make_unique<Ui::TReplaceDialog>()) {
     m_ui->setupUi(this);
+    UseDialogFrame(this);
     m_ui->ReplaceEdit->setValidator(new CodePageValidator(m_ui->ReplaceEdit));
     setUpFindText(m_ui->FindEdit, {m_ui->FindNextButton, m_ui->ReplaceButton, m_ui->ReplaceAllButton});
     connect(m_ui->FindNextButton, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,7 @@
 #include "platform/Prompts.h"
 
+#include "platform/DialogFrame.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -29,6 +31,7 @@ public:
     int confirm(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                         parent);
+        UseDialogFrame(&box);
         switch (box.exec()) {
         case QMessageBox::Yes:
             return mrYes;
@@ -41,18 +44,21 @@ public:
 
     void notice(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        UseDialogFrame(&box);
         centreOnScreen(&box);
         box.exec();
     }
 
     void warning(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+        UseDialogFrame(&box);
         box.exec();
     }
 
     void error(QWidget* parent, const QString& caption, const QString& text, const QString& detail) override {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
         if (!detail.isEmpty()) box.setInformativeText(detail);
+        UseDialogFrame(&box);
         box.exec();
     }
 
