@@ -16,6 +16,7 @@ const char kUsage[] =
     "Usage: kivedit [FILE]\n"
     "Edit an ISO 8859-2 text file through a Windows-1250 working copy beside it (FILE~).\n"
     "All arguments together name one file; a file named like an option is reachable as ./NAME.\n"
+    "Qt's own options are taken from the environment only (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"

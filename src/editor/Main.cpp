@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -119,7 +120,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // The clipboard can fill (Copy here, or another program) with no change or
     // selection change of the text; a shortcut must find Paste as it is now.
-    if (watched == EditWnd && event->type() == QEvent::ShortcutOverride) EditMenuUpdate();
+    if (watched == EditWnd && event->type() == QEvent::ShortcutOverride &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        EditMenuUpdate();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -82,6 +82,7 @@ void TSearchDialog::readyForTyping() {
 }
 
 void TSearchDialog::reactivate() {
+    if (!isVisible()) return;
     raise();
     activateWindow();
 }
