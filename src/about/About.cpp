@@ -1,10 +1,12 @@
 #include "about/About.h"
 
+#include "platform/Prompts.h"
 #include "platform/Resources.h"
 #include "ui_About.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace kiv {
@@ -25,7 +27,27 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
         else
             label->adjustSize();
     }
+    fitAddress();
+    m_ui->EmailUrl->OnOpenFailed = [this](const QString&) {
+        Prompts::current().warning(this, windowTitle(),
+                                   QStringLiteral("No program on this computer opens e-mail links. Please write to %1 "
+                                                  "with the mail program you use.")
+                                       .arg(m_ui->EmailUrl->Url));
+    };
     m_ui->OkButton->setFocus();
+}
+
+void TAboutBox::fitAddress() {
+    // The layout's fonts are not installed here and their substitutes are wider: the
+    // address takes the largest size, up to the layout's, that ends where the bevels do.
+    TKivUrl* url = m_ui->EmailUrl;
+    const int right = m_ui->CopyrBevel->geometry().right();
+    static const QRegularExpression size(QStringLiteral("font-size: *\\d+px"));
+    for (int pixels = url->font().pixelSize() - 1; url->geometry().right() > right && pixels >= 8; --pixels) {
+        url->setStyleSheet(url->styleSheet().replace(size, QStringLiteral("font-size: %1px").arg(pixels)));
+        url->ensurePolished();
+        url->adjustSize();
+    }
 }
 
 TAboutBox::~TAboutBox() = default;

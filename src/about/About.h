@@ -26,6 +26,7 @@ protected:
 
 private:
     void FormActivate();
+    void fitAddress();
     std::unique_ptr<Ui::TAboutBox> m_ui;
 };
 

@@ -47,7 +47,8 @@ QString TKivUrl::Target() const {
 void TKivUrl::Click() {
     if (!isEnabled()) return;
     if (OnClick) OnClick();
-    Shell::current().open(Target());
+    const QString target = Target();
+    if (!Shell::current().open(target) && OnOpenFailed) OnOpenFailed(target);
 }
 
 TColor TKivUrl::fontColor() const {

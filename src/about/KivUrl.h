@@ -48,6 +48,9 @@ public:
     std::function<void()> OnClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
+    // Run with the target when the desktop has no program for it; the label itself stays
+    // silent, as a link label does.
+    std::function<void(const QString& target)> OnOpenFailed;
 
     // Opens the link; callable from code. Does nothing while the label is disabled.
     virtual void Click();

@@ -16,6 +16,7 @@ const char kUsage[] =
     "Usage: kivedit [FILE]\n"
     "Edit an ISO 8859-2 text file through a Windows-1250 working copy beside it (FILE~).\n"
     "All arguments together name one file; a file named like an option is reachable as ./NAME.\n"
+    "Qt's own options are taken from the environment only (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -36,6 +37,15 @@ bool answeredWithoutWindow(int argc, char** argv) {
     return false;
 }
 
+// Every argument is part of the path. Qt would take its own options ("-reverse",
+// "-style", ...) out of the command line first, so Qt sees the program name alone and
+// gets its settings from the environment (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).
+QStringList pathArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << kiv::PathFromBytes(QByteArray(argv[i]));  // a name need not be UTF-8
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,10 +53,10 @@ int main(int argc, char** argv) {
     // A write past the file-size limit must fail with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     kiv::KeepLargeBlocksForReuse();
-    // The arguments as the bytes they are: a file name need not be UTF-8.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << kiv::PathFromBytes(QByteArray(argv[i]));
-    kiv::TApplication app(argc, argv);
+    const QStringList arguments = pathArguments(argc, argv);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    kiv::TApplication app(qtArgc, qtArgv);
     app.setTitle(QStringLiteral("Editor 8859-2"));
     kiv::InitResources();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/KivEdit.png")));

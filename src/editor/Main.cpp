@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -46,6 +47,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::EditMenuUpdate);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::schedulePauseSave);
     connect(EditWnd, &EditControl::selectionMoved, this, &TMainForm::EditMenuUpdate);
+    EditWnd->installEventFilter(this);
     connect(EditWnd, &EditControl::charactersReplaced, this, [this](qsizetype count) {
         Prompts::current().notice(this, TApplication::instance()->title(),
                                   QStringLiteral("%1 character(s) that Windows-1250 cannot hold were replaced by \"?\".")
@@ -121,6 +123,15 @@ void TMainForm::FormCreate(const QStringList& arguments) {
             TApplication::instance()->showException(error);
         });
     }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The clipboard can fill (Copy here, or another program) with no change or
+    // selection change of the text; a shortcut must find Paste as it is now.
+    if (watched == EditWnd && event->type() == QEvent::ShortcutOverride &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        EditMenuUpdate();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -28,6 +28,7 @@ class WorkingCopy;
 class ReadBackScan;
 struct Leftover;
 enum class LeftoverChoice;
+class TSearchDialog;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -104,6 +105,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -129,7 +131,7 @@ private:
     void showContextMenu(const QPoint& position);
     void fillRecentMenu(QMenu* menu);
     void createSearchDialogs();
-    void showNotFound();
+    void showNotFound(TSearchDialog* searcher);
     QRect selectionScreenRect() const;
     void keepDialogsOffSelection();
 

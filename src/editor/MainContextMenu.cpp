@@ -33,11 +33,11 @@ void TMainForm::showContextMenu(const QPoint& position) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("&New"), this, &TMainForm::mfNewClick);
     menu.addAction(QStringLiteral("&Open..."), this, &TMainForm::mfOpenClick);
-    fillRecentMenu(menu.addMenu(QStringLiteral("Open &Recent")));
-    menu.addAction(QStringLiteral("Save &As..."), this, &TMainForm::mfSaveAsClick);
+    fillRecentMenu(menu.addMenu(QStringLiteral("Open Rec&ent")));
+    menu.addAction(QStringLiteral("Sa&ve As..."), this, &TMainForm::mfSaveAsClick);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Tabulation..."), this, &TMainForm::moTabClick);
-    menu.addAction(QStringLiteral("Select &Language..."), this, &TMainForm::moLanguageClick);
+    menu.addAction(QStringLiteral("Select Lan&guage..."), this, &TMainForm::moLanguageClick);
     menu.addAction(QStringLiteral("&Localisation..."), this, &TMainForm::moLocalisationClick);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Help &Contents"), this, &TMainForm::mhContentsClick);

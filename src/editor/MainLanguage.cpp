@@ -54,9 +54,8 @@ void TMainForm::moLanguageClick() {
 
 void TMainForm::moLocalisationClick() {
     auto chooser = std::make_unique<TTwoLanguageDialog>(this);
-    if (chooser->ui().TemplateCombo->count() == 0) {
-        Prompts::current().notice(this, TApplication::instance()->title(),
-                                  QStringLiteral("The language store holds no language to edit."));
+    if (const QString nothing = chooser->NothingToEditMessage(); !nothing.isEmpty()) {
+        Prompts::current().notice(this, TApplication::instance()->title(), nothing);
         return;
     }
     const int result = chooser->exec();

@@ -8,15 +8,6 @@
 #include "ui_Main.h"
 
 namespace kiv {
-namespace {
-
-void showDialog(QDialog* dialog) {
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
-
-}  // namespace
 
 void TMainForm::createSearchDialogs() {
     FindDialog = new TFindDialog(this);
@@ -27,7 +18,7 @@ void TMainForm::createSearchDialogs() {
 }
 
 void TMainForm::meFindClick() {
-    showDialog(FindDialog);
+    FindDialog->present();
     m_ui->meFindNext->setEnabled(true);
 }
 
@@ -36,7 +27,7 @@ void TMainForm::meFindNextClick() {
 }
 
 void TMainForm::meReplaceClick() {
-    showDialog(ReplaceDialog);
+    ReplaceDialog->present();
 }
 
 void TMainForm::FindNotify() {
@@ -45,7 +36,7 @@ void TMainForm::FindNotify() {
     if (FindInEdit(*EditWnd, dialog->findText(), dialog->options()))
         keepDialogsOffSelection();
     else
-        showNotFound();
+        showNotFound(dialog);
 }
 
 void TMainForm::ReplaceNotify() {
@@ -61,11 +52,14 @@ void TMainForm::ReplaceNotify() {
     if (FindInEdit(*EditWnd, findText, options))
         keepDialogsOffSelection();
     else if (options & frReplace)
-        showNotFound();
+        showNotFound(ReplaceDialog);
 }
 
-void TMainForm::showNotFound() {
-    Prompts::current().notice(this, TApplication::instance()->title(), NotFoundText);
+void TMainForm::showNotFound(TSearchDialog* searcher) {
+    // Owned by the dialog that searched, so that closing the notice gives the keyboard
+    // back to it and the user can search on.
+    Prompts::current().notice(searcher, TApplication::instance()->title(), NotFoundText);
+    searcher->reactivate();
 }
 
 QRect TMainForm::selectionScreenRect() const {

@@ -1,6 +1,7 @@
 #include "editor/SearchDialogs.h"
 
 #include "platform/Cp1250.h"
+#include "platform/DialogFrame.h"
 #include "ui_FindDialog.h"
 #include "ui_ReplaceDialog.h"
 
@@ -30,6 +31,8 @@ std::string codePageText(const QLineEdit* edit) {
 
 void TSearchDialog::setUpFindText(QLineEdit* edit, std::initializer_list<QPushButton*> buttons) {
     edit->setValidator(new CodePageValidator(edit));
+    m_findEdit = edit;
+    m_findNext = *buttons.begin();
     std::vector<QPushButton*> list(buttons);
     auto update = [list](const QString& text) {
         for (QPushButton* button : list) button->setEnabled(!text.isEmpty());
@@ -53,8 +56,40 @@ void TSearchDialog::keepClearOf(const QRect& match) {
     }
 }
 
+void TSearchDialog::present() {
+    m_presenting = !isActiveWindow();  // an active dialog gets no activation to wait for
+    show();
+    raise();
+    activateWindow();
+    readyForTyping();
+}
+
+void TSearchDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The activation that follows the show can move the focus again: repeat it then.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_presenting) {
+        m_presenting = false;
+        readyForTyping();
+    }
+}
+
+void TSearchDialog::readyForTyping() {
+    m_findEdit->setFocus(Qt::OtherFocusReason);
+    m_findEdit->selectAll();
+    // A button that had the focus when the dialog closed is still the default one; Enter
+    // in the find text must search.
+    m_findNext->setDefault(true);
+}
+
+void TSearchDialog::reactivate() {
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+}
+
 TFindDialog::TFindDialog(QWidget* parent) : TSearchDialog(parent), m_ui(std::make_unique<Ui::TFindDialog>()) {
     m_ui->setupUi(this);
+    UseDialogFrame(this);
     setUpFindText(m_ui->FindEdit, {m_ui->FindNextButton});
     connect(m_ui->FindNextButton, &QPushButton::clicked, this, &TSearchDialog::findNotify);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,6 +109,7 @@ TFindOptions TFindDialog::options() const {
 TReplaceDialog::TReplaceDialog(QWidget* parent)
     : TSearchDialog(parent), m_ui(std::make_unique<Ui::TReplaceDialog>()) {
     m_ui->setupUi(this);
+    UseDialogFrame(this);
     m_ui->ReplaceEdit->setValidator(new CodePageValidator(m_ui->ReplaceEdit));
     setUpFindText(m_ui->FindEdit, {m_ui->FindNextButton, m_ui->ReplaceButton, m_ui->ReplaceAllButton});
     connect(m_ui->FindNextButton, &QPushButton::clicked, this, [this] {

@@ -28,13 +28,27 @@ public:
     virtual TFindOptions options() const = 0;
     // Moves the dialog off the screen rectangle of a match, when the screen has room.
     void keepClearOf(const QRect& match);
+    // Shows the dialog (or brings it to the front) ready for typing: the find text has
+    // the focus, all of it selected.
+    void present();
+    // Makes the dialog the active window again, its focus where it was.
+    void reactivate();
 
 signals:
     void findNotify();
 
 protected:
-    // Keeps the edit inside the code page and the buttons enabled only with a find text.
+    void changeEvent(QEvent* event) override;
+    // Keeps the edit inside the code page and the buttons enabled only with a find text;
+    // the first button is Find next, the dialog's default button.
     void setUpFindText(QLineEdit* edit, std::initializer_list<QPushButton*> buttons);
+
+private:
+    void readyForTyping();
+
+    QLineEdit* m_findEdit = nullptr;
+    QPushButton* m_findNext = nullptr;
+    bool m_presenting = false;  // until the window manager makes the shown dialog active
 };
 
 class TFindDialog : public TSearchDialog {

@@ -1,5 +1,6 @@
 #include "editor/TabDlg.h"
 
+#include "platform/DialogFrame.h"
 #include "platform/Errors.h"
 #include "ui_TabDlg.h"
 
@@ -7,6 +8,7 @@ namespace kiv {
 
 TTabDialog::TTabDialog(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TTabDialog>()) {
     m_ui->setupUi(this);
+    UseDialogFrame(this);
     connect(m_ui->OkButton, &QPushButton::clicked, this, &TTabDialog::OkButtonClick);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,8 +1,10 @@
 #include "localisation/Locale.h"
 
+#include "localisation/FontColorChoice.h"
 #include "localisation/LanguageStore.h"
 #include "platform/Application.h"
 #include "platform/Beep.h"
+#include "platform/ButtonKeys.h"
 #include "ui_Locale.h"
 
 #include <QDialogButtonBox>
@@ -45,13 +47,15 @@ TLanguageEditorForm::TLanguageEditorForm(QWidget* owner)
     connect(m_ui->SourceFontButton, &QToolButton::clicked, this, &TLanguageEditorForm::SourceFontButtonClick);
     connect(m_ui->TargetFontButton, &QToolButton::clicked, this, &TLanguageEditorForm::TargetFontButtonClick);
     m_ui->SaveButton->installEventFilter(this);
+    FocusedButtonsTakeEnter(this);
 
     m_fontDialog = new QFontDialog(this);
     m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
+    m_fontColor = std::make_unique<FontColorChoice>(m_fontDialog);
     if (auto* box = m_fontDialog->findChild<QDialogButtonBox*>()) {
         QPushButton* apply = box->addButton(QDialogButtonBox::Apply);
         connect(apply, &QPushButton::clicked, this, [this] {
-            if (m_fontTarget) m_fontTarget->setFont(m_fontDialog->currentFont());
+            if (m_fontTarget) applyFont(m_fontTarget, m_fontDialog->currentFont());
         });
     }
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -93,22 +97,33 @@ void TLanguageEditorForm::LoadSections() {
 }
 
 void TLanguageEditorForm::SectionComboChange() {
-    CurrentSection = m_ui->SectionCombo->currentText();
-    LoadItems(CurrentSection);
-    ItemsListClick();
+    // Every read comes first: a store error leaves the section, the item, the list and
+    // both boxes as they were, so that the next save writes where the boxes belong.
+    const QString section = m_ui->SectionCombo->currentText();
+    try {
+        const QStringList items = sectionItems(section);
+        const ItemTexts first = items.isEmpty() ? ItemTexts{} : readItem(section, items.front());
+        CurrentSection = section;
+        LoadItems(items);
+        display(first);
+    } catch (...) {
+        const QSignalBlocker block(m_ui->SectionCombo);
+        m_ui->SectionCombo->setCurrentIndex(m_ui->SectionCombo->findText(CurrentSection, Qt::MatchExactly));
+        m_ui->SectionCombo->setEditText(CurrentSection);
+        throw;
+    }
 }
 
-void TLanguageEditorForm::LoadItems(const QString& section) {
-    if (section.isEmpty()) {
-        const QSignalBlocker block(m_ui->ItemsList);
-        m_ui->ItemsList->clear();
-        return;
-    }
+QStringList TLanguageEditorForm::sectionItems(const QString& section) const {
     // Only a section of the source language reaches the store: a name being typed
     // would otherwise be created as an empty section at every keystroke.
-    const bool known = m_ui->SectionCombo->findText(section, Qt::MatchFixedString) >= 0;
     QStringList items;
-    if (known) ListItems(*Registry, SourceLanguage, section, items);
+    if (!section.isEmpty() && m_ui->SectionCombo->findText(section, Qt::MatchFixedString) >= 0)
+        ListItems(*Registry, SourceLanguage, section, items);
+    return items;
+}
+
+void TLanguageEditorForm::LoadItems(const QStringList& items) {
     const QSignalBlocker block(m_ui->ItemsList);
     m_ui->ItemsList->clear();
     m_ui->ItemsList->addItems(items);
@@ -119,20 +134,33 @@ void TLanguageEditorForm::ItemsListClick() {
     showItem(m_ui->ItemsList->currentRow());
 }
 
+TLanguageEditorForm::ItemTexts TLanguageEditorForm::readItem(const QString& section, const QString& item) const {
+    return {item, ReadItem(*Registry, SourceLanguage, section, item), ReadItem(*Registry, TargetLanguage, section, item)};
+}
+
 void TLanguageEditorForm::showItem(int row) {
     QListWidgetItem* item = row >= 0 ? m_ui->ItemsList->item(row) : nullptr;
-    // No item shown: nothing to read, nothing to save.
     if (!item) {
-        CurrentItem.clear();
-        m_ui->SourceEdit->clear();
-        m_ui->TargetEdit->clear();
-        m_ui->TargetEdit->setEnabled(false);
+        display({});
         return;
     }
-    CurrentItem = item->text();
-    m_ui->TargetEdit->setEnabled(true);
-    m_ui->SourceEdit->setText(ReadItem(*Registry, SourceLanguage, CurrentSection, CurrentItem));
-    m_ui->TargetEdit->setText(ReadItem(*Registry, TargetLanguage, CurrentSection, CurrentItem));
+    try {
+        display(readItem(CurrentSection, item->text()));
+    } catch (...) {
+        // The list goes back to the item the boxes still show.
+        const QSignalBlocker block(m_ui->ItemsList);
+        const auto shown = m_ui->ItemsList->findItems(CurrentItem, Qt::MatchExactly);
+        m_ui->ItemsList->setCurrentItem(CurrentItem.isEmpty() || shown.isEmpty() ? nullptr : shown.front());
+        throw;
+    }
+}
+
+void TLanguageEditorForm::display(const ItemTexts& texts) {
+    // No item shown: nothing to read, nothing to save.
+    CurrentItem = texts.name;
+    m_ui->TargetEdit->setEnabled(!texts.name.isEmpty());
+    m_ui->SourceEdit->setText(texts.source);
+    m_ui->TargetEdit->setText(texts.target);
 }
 
 void TLanguageEditorForm::SaveItem() {
@@ -197,8 +225,14 @@ void TLanguageEditorForm::TargetFontButtonClick() {
 void TLanguageEditorForm::runFontDialog(QLineEdit* edit) {
     m_fontTarget = edit;
     m_fontDialog->setCurrentFont(edit->font());
-    if (m_fontDialog->exec() == QDialog::Accepted) edit->setFont(m_fontDialog->selectedFont());
+    m_fontColor->setColor(edit->palette().color(QPalette::Active, QPalette::Text));
+    if (m_fontDialog->exec() == QDialog::Accepted) applyFont(edit, m_fontDialog->selectedFont());
     m_fontTarget = nullptr;
+}
+
+void TLanguageEditorForm::applyFont(QLineEdit* edit, const QFont& font) {
+    edit->setFont(font);
+    FontColorChoice::applyTo(edit, m_fontColor->color());
 }
 
 }  // namespace kiv

@@ -17,6 +17,8 @@ class TLanguageEditorForm;
 
 namespace kiv {
 
+class FontColorChoice;
+
 class TLanguageEditorForm : public QDialog {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     void SourceFontButtonClick();
     void TargetFontButtonClick();
     void LoadSections();
-    void LoadItems(const QString& section);
+    void LoadItems(const QStringList& items);
 
     QFontDialog* FontDialog() const { return m_fontDialog; }
     Ui::TLanguageEditorForm& ui() { return *m_ui; }
@@ -49,11 +51,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ItemTexts {
+        QString name;  // empty: no item
+        QString source;
+        QString target;
+    };
     void runFontDialog(QLineEdit* edit);
+    void applyFont(QLineEdit* edit, const QFont& font);
     void showItem(int row);
+    QStringList sectionItems(const QString& section) const;
+    ItemTexts readItem(const QString& section, const QString& item) const;
+    void display(const ItemTexts& texts);
 
     std::unique_ptr<Ui::TLanguageEditorForm> m_ui;
     QFontDialog* m_fontDialog = nullptr;
+    std::unique_ptr<FontColorChoice> m_fontColor;
     QLineEdit* m_fontTarget = nullptr;
     bool m_activated = false;
 };

@@ -1,11 +1,13 @@
 #include "localisation/SelLangDlg.h"
 
 #include "localisation/LanguageStore.h"
+#include "platform/ButtonKeys.h"
 #include "ui_SelLangDlg.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QTimer>
 
 namespace kiv {
 
@@ -26,6 +28,7 @@ TSelectLanguageDialog::TSelectLanguageDialog(QWidget* owner)
         accept();
     });
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    FocusedButtonsTakeEnter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -36,8 +39,18 @@ void TSelectLanguageDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_activated) return;
     m_activated = true;
+    keepOuterSize();
+    // The window manager may add its frame only once the window is on screen.
+    QTimer::singleShot(0, this, &TSelectLanguageDialog::keepOuterSize);
     m_ui->LangList->setFocus();
     FormActivate();
+}
+
+void TSelectLanguageDialog::keepOuterSize() {
+    // The dialog's size is its outer size, frame included.
+    static constexpr QSize Outer(337, 203);
+    const QSize frame = frameGeometry().size() - size();
+    if (size() + frame != Outer) resize(Outer - frame);
 }
 
 void TSelectLanguageDialog::FormActivate() {

@@ -39,6 +39,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void keepOuterSize();
+
     std::unique_ptr<Ui::TSelectLanguageDialog> m_ui;
     bool m_activated = false;
 };

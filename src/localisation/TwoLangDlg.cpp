@@ -1,6 +1,7 @@
 #include "localisation/TwoLangDlg.h"
 
 #include "localisation/LanguageStore.h"
+#include "platform/ButtonKeys.h"
 #include "platform/Prompts.h"
 #include "ui_TwoLangDlg.h"
 
@@ -16,6 +17,8 @@ TTwoLanguageDialog::TTwoLanguageDialog(QWidget* owner)
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(13);
     setFont(font);
+    // A typed name is taken as typed: no completion from the list while typing.
+    m_ui->EditCombo->setCompleter(nullptr);
     // Editing the text leaves the box without a selected entry; a choice selects one.
     connect(m_ui->EditCombo->lineEdit(), &QLineEdit::textEdited, this, [this] { m_editChosen = false; });
     connect(m_ui->EditCombo, &QComboBox::activated, this, [this] { m_editChosen = true; });
@@ -28,6 +31,7 @@ TTwoLanguageDialog::TTwoLanguageDialog(QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
     m_ui->TemplateCombo->setFocus();
+    FocusedButtonsTakeEnter(this);
 }
 
 TTwoLanguageDialog::~TTwoLanguageDialog() = default;
@@ -37,6 +41,8 @@ void TTwoLanguageDialog::FormCreate() {
     {
         TRegistry registry;
         ListLanguages(registry, languages);
+        m_storeFile = QString::fromStdString(registry.file().path());
+        m_storeWritable = registry.file().usable();
     }
     m_ui->TemplateCombo->clear();
     m_ui->TemplateCombo->addItems(languages);
@@ -45,6 +51,15 @@ void TTwoLanguageDialog::FormCreate() {
     m_ui->EditCombo->addItems(languages);
     m_ui->EditCombo->setCurrentIndex(languages.isEmpty() ? -1 : 0);
     m_editChosen = !languages.isEmpty();
+}
+
+QString TTwoLanguageDialog::NothingToEditMessage() const {
+    if (m_ui->TemplateCombo->count() > 0) return {};
+    if (!m_storeWritable)
+        return QStringLiteral("The language store '%1' cannot be opened for writing, so no language can be edited. "
+                              "Ask for the right to write it, or name another store in KIVEDIT_STORE.")
+            .arg(m_storeFile);
+    return QStringLiteral("The language store holds no language to edit.");
 }
 
 bool TTwoLanguageDialog::OkButtonClick() {

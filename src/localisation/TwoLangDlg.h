@@ -26,12 +26,17 @@ public:
     // False when the edit name is refused; the dialog then stays open.
     bool OkButtonClick();
     bool EditHasSelectedEntry() const { return m_editChosen; }
+    // Why the chooser offers no template language (a store that cannot be written, or
+    // one without languages); empty when it offers one.
+    QString NothingToEditMessage() const;
 
     Ui::TTwoLanguageDialog& ui() { return *m_ui; }
 
 private:
     std::unique_ptr<Ui::TTwoLanguageDialog> m_ui;
     bool m_editChosen = false;
+    QString m_storeFile;
+    bool m_storeWritable = true;
 };
 
 }  // namespace kiv

@@ -3,6 +3,8 @@
 #include "platform/Cp1250.h"
 #include "platform/Files.h"
 
+#include <Qsci/qscicommandset.h>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace kiv {
@@ -55,6 +58,28 @@ EditControl::EditControl(QWidget* parent) : QsciScintilla(parent) {
     setTabIndents(false);
     setBackspaceUnindents(false);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &EditControl::onUpdateUi);
+    releaseUncommonKeys();
+}
+
+void EditControl::releaseUncommonKeys() {
+    // These change the text (or the view's zoom) with no menu entry or help topic a user
+    // would look for. Moving, selecting, typing, undo and redo, Select all, Insert and the
+    // clipboard keys stay.
+    static const QsciCommand::Command released[] = {
+        QsciCommand::DeleteWordLeft,     QsciCommand::DeleteWordRight,       QsciCommand::DeleteWordRightEnd,
+        QsciCommand::DeleteLineLeft,     QsciCommand::DeleteLineRight,       QsciCommand::LineDelete,
+        QsciCommand::LineCut,            QsciCommand::LineCopy,              QsciCommand::LineTranspose,
+        QsciCommand::LineDuplicate,      QsciCommand::MoveSelectedLinesUp,   QsciCommand::MoveSelectedLinesDown,
+        QsciCommand::SelectionDuplicate, QsciCommand::SelectionLowerCase,    QsciCommand::SelectionUpperCase,
+        QsciCommand::Formfeed,           QsciCommand::ReverseLines,          QsciCommand::ZoomIn,
+        QsciCommand::ZoomOut,
+    };
+    for (QsciCommand::Command command : released) {
+        if (QsciCommand* bound = standardCommands()->find(command)) {
+            bound->setKey(0);
+            bound->setAlternateKey(0);
+        }
+    }
 }
 
 void EditControl::prepareDocument() {
@@ -246,8 +271,16 @@ void EditControl::loadFrom(FileReader& reader) {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+    showFromTheStart();
     applyTabStopsToVisibleLines();
     emit contentChanged();
+}
+
+void EditControl::showFromTheStart() {
+    // The new document keeps the view's scroll position otherwise. Scrolling, unlike moving
+    // the caret into view, lays out no line.
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+    SendScintilla(SCI_SETXOFFSET, 0UL);
 }
 
 void EditControl::saveToFile(const std::string& path) const {
@@ -277,6 +310,7 @@ void EditControl::clearAll() {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
     prepareDocument();
     SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
+    showFromTheStart();
     emit contentChanged();
     emit selectionMoved();
 }
@@ -343,27 +377,48 @@ void EditControl::setTabStops(const std::vector<int>& points) {
         for (long line = 0; line < lines; ++line) SendScintilla(SCI_CLEARTABSTOPS, static_cast<unsigned long>(line));
     }
     applyTabStopsToVisibleLines();
+    relayOut();
+}
+
+void EditControl::relayOut() {
+    // Scintilla keeps a line's layout across a change of its stops; only a change of the
+    // style data (the tab width counts as one) lays the lines out and wraps them again.
+    SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(SendScintilla(SCI_GETTABWIDTH)));
+}
+
+bool EditControl::lineHasTab(long line) const {
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long length = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) - start;
+    if (length <= 0) return false;
+    const auto* text = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+    return text && std::memchr(text, '\t', static_cast<size_t>(length));
 }
 
 int EditControl::tabStopPixels(int index) const {
     return index >= 0 && index < static_cast<int>(m_tabStopPixels.size()) ? m_tabStopPixels[index] : 0;
 }
 
-void EditControl::applyTabStopsToVisibleLines() {
-    if (m_tabStopPixels.empty()) return;
+bool EditControl::applyTabStopsToVisibleLines() {
+    if (m_tabStopPixels.empty()) return false;
     long lines = SendScintilla(SCI_GETLINECOUNT);
     long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
     long last = std::min(lines - 1, first + SendScintilla(SCI_LINESONSCREEN) + 1);
+    bool moved = false;
     for (long line = first; line <= last; ++line) {
         auto l = static_cast<unsigned long>(line);
         if (SendScintilla(SCI_GETNEXTTABSTOP, l, 0L) == m_tabStopPixels.front()) continue;
         SendScintilla(SCI_CLEARTABSTOPS, l);
         for (int px : m_tabStopPixels) SendScintilla(SCI_ADDTABSTOP, l, static_cast<long>(px));
+        moved = moved || lineHasTab(line);
     }
+    return moved;
 }
 
 void EditControl::onUpdateUi(int updated) {
-    applyTabStopsToVisibleLines();
+    // A line may have been laid out (to wrap it, or to place the caret) before it came
+    // into view and got its stops.
+    if (applyTabStopsToVisibleLines()) relayOut();
     if (updated & SC_UPDATE_CONTENT) emit contentChanged();
     if (updated & SC_UPDATE_SELECTION) emit selectionMoved();
 }

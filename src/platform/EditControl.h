@@ -99,10 +99,15 @@ private:
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
     void prepareDocument();
+    void releaseUncommonKeys();
+    void showFromTheStart();
     void applyWrapMode(WrapMode mode);
     void ensureCharacterIndex() const;
     void onUpdateUi(int updated);
-    void applyTabStopsToVisibleLines();
+    // True when a line holding a tab got new stops and must be laid out again.
+    bool applyTabStopsToVisibleLines();
+    bool lineHasTab(long line) const;
+    void relayOut();
     QString keepInCodePage(const QString& text, qsizetype* replaced) const;
     void insertUtf8AtSelection(const std::string& utf8);
 

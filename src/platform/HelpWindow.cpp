@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QHBoxLayout>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kiv {
@@ -47,12 +49,35 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(TApplication::instance()->title() + QStringLiteral(" Help"));
     m_browser = new QTextBrowser(this);
     m_browser->setOpenLinks(false);
+    auto* backButton = new QToolButton(this);
+    backButton->setText(QStringLiteral("&Back"));
+    backButton->setArrowType(Qt::LeftArrow);
+    backButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    backButton->setToolTip(QStringLiteral("Back (Alt+Left)"));
+    auto* forwardButton = new QToolButton(this);
+    forwardButton->setText(QStringLiteral("&Forward"));
+    forwardButton->setArrowType(Qt::RightArrow);
+    forwardButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    forwardButton->setToolTip(QStringLiteral("Forward (Alt+Right)"));
+    m_backButton = backButton;
+    m_forwardButton = forwardButton;
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 4, 4, 0);
+    buttons->addWidget(backButton);
+    buttons->addWidget(forwardButton);
+    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buttons);
     layout->addWidget(m_browser);
     resize(560, 480);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this, this, &THelpWindow::back);
+    new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this, this, &THelpWindow::forward);
+    connect(backButton, &QToolButton::clicked, this, &THelpWindow::back);
+    connect(forwardButton, &QToolButton::clicked, this, &THelpWindow::forward);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::followLink);
+    updateButtons();
 }
 
 THelpWindow* THelpWindow::current() {
@@ -83,7 +108,7 @@ THelpWindow* THelpWindow::show(HelpFile file, int32_t context) {
         }
     }
     g_window->m_file = std::move(file);
-    g_window->showPage(context);
+    g_window->navigate(context);
     g_window->QWidget::show();
     g_window->raise();
     g_window->activateWindow();
@@ -91,8 +116,41 @@ THelpWindow* THelpWindow::show(HelpFile file, int32_t context) {
 }
 
 void THelpWindow::followLink(const QUrl& link) {
-    if (link.scheme() == QLatin1String("topic")) showPage(link.path().toInt());
-    else if (link.toString() == QLatin1String("contents")) showPage(HelpFile::ContentsContext);
+    if (link.scheme() == QLatin1String("topic")) navigate(link.path().toInt());
+    else if (link.toString() == QLatin1String("contents")) navigate(HelpFile::ContentsContext);
+}
+
+void THelpWindow::navigate(int32_t context) {
+    const int32_t left = m_shown;
+    showPage(context);
+    if (left != 0 && left != context) {
+        m_backPages.push_back(left);
+        m_forwardPages.clear();
+    }
+    updateButtons();
+}
+
+void THelpWindow::back() {
+    if (m_backPages.empty()) return;
+    const int32_t left = m_shown;
+    showPage(m_backPages.back());
+    m_backPages.pop_back();
+    m_forwardPages.push_back(left);
+    updateButtons();
+}
+
+void THelpWindow::forward() {
+    if (m_forwardPages.empty()) return;
+    const int32_t left = m_shown;
+    showPage(m_forwardPages.back());
+    m_forwardPages.pop_back();
+    m_backPages.push_back(left);
+    updateButtons();
+}
+
+void THelpWindow::updateButtons() {
+    m_backButton->setEnabled(!m_backPages.empty());
+    m_forwardButton->setEnabled(!m_forwardPages.empty());
 }
 
 void THelpWindow::showPage(int32_t context) {

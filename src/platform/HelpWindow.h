@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QTextBrowser;
 class QUrl;
 
@@ -26,14 +27,26 @@ public:
     QTextBrowser* browser() const { return m_browser; }
     // Follows a link of the page as a click would.
     void followLink(const QUrl& link);
+    // The pages before and after the one shown, as a browser keeps them (Alt+Left, Alt+Right).
+    void back();
+    void forward();
+    QAbstractButton* backButton() const { return m_backButton; }
+    QAbstractButton* forwardButton() const { return m_forwardButton; }
 
 private:
     explicit THelpWindow(QWidget* parent);
     static THelpWindow* show(HelpFile file, int32_t context);
+    // Shows a page reached by a link or a help request: the page left is the one to go back to.
+    void navigate(int32_t context);
     void showPage(int32_t context);
+    void updateButtons();
 
     HelpFile m_file;
     QTextBrowser* m_browser = nullptr;
+    QAbstractButton* m_backButton = nullptr;
+    QAbstractButton* m_forwardButton = nullptr;
+    std::vector<int32_t> m_backPages;
+    std::vector<int32_t> m_forwardPages;
     int32_t m_shown = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/Prompts.h"
 
+#include "platform/DialogFrame.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -30,6 +32,7 @@ public:
     int confirm(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                         parent);
+        UseDialogFrame(&box);
         switch (box.exec()) {
         case QMessageBox::Yes:
             return mrYes;
@@ -42,12 +45,14 @@ public:
 
     void notice(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        UseDialogFrame(&box);
         centreOnScreen(&box);
         box.exec();
     }
 
     void warning(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+        UseDialogFrame(&box);
         box.exec();
     }
 
@@ -67,6 +72,7 @@ public:
     void error(QWidget* parent, const QString& caption, const QString& text, const QString& detail) override {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
         if (!detail.isEmpty()) box.setInformativeText(detail);
+        UseDialogFrame(&box);
         box.exec();
     }
 

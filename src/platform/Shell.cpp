@@ -8,12 +8,12 @@ namespace {
 
 class DesktopShell : public Shell {
 public:
-    void open(const QString& target) override {
-        if (target.isEmpty()) return;
+    bool open(const QString& target) override {
+        if (target.isEmpty()) return false;
         // A target without a scheme is a path, as a file manager would take it.
         QUrl url(target);
         if (url.scheme().isEmpty()) url = QUrl::fromLocalFile(target);
-        QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(url);
     }
 };
 

@@ -8,9 +8,9 @@ namespace kiv {
 class Shell {
 public:
     virtual ~Shell() = default;
-    // Asks the desktop to open target. Whether a program took it is not reported: a
-    // target nothing can open is passed over in silence. No command line is ever built.
-    virtual void open(const QString& target) = 0;
+    // Asks the desktop to open target; false when no program could be started for it
+    // (the caller decides whether to say so). No command line is ever built.
+    virtual bool open(const QString& target) = 0;
 
     static Shell& current();
     // Replaces the current shell (tests); nullptr restores the desktop.

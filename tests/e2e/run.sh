@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: the real program under Xvfb, driven with xdotool. Loads a file that holds
 # every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
-# with Alt+F4, and keeps a screenshot in the work folder.
+# with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
+# looks like a Qt option, and looks at the frames of the Find dialog and of a notice.
 set -euo pipefail
-binary=$1
-work=$2
+binary=$(realpath "$1")
+work=$(realpath -m "$2")
 rm -rf "$work"
 mkdir -p "$work"
 export KIVEDIT_STORE="$work/store.sqlite"
@@ -103,5 +104,46 @@ for _ in $(seq 50); do [ -e "$work/crash.txt~" ] || break; sleep 0.1; done
 xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 trap - EXIT
-echo "e2e: 2 passed, 0 failed"
+
+# Every argument is part of the path, also one that Qt would take as its own option.
+printf 'x' >"$work/-reverse a.txt"
+(cd "$work" && exec "$binary" -reverse a.txt 2>"$work/stderr-options.log") &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - -reverse a.txt~" | head -n1) || true
+[ -n "$window" ] || { echo "'-reverse a.txt' was not opened as one file name"; exit 1; }
+[ -e "$work/-reverse a.txt~" ] || { echo "no working copy of '-reverse a.txt'"; exit 1; }
+xdotool windowfocus --sync "$window"
+
+# Small dialogs and message boxes: a fixed size (no maximise), and room for the caption.
+fixed_width() {  # prints the window's width when its minimum and maximum sizes agree
+  xprop -id "$1" WM_NORMAL_HINTS | python3 -c '
+import re, sys
+hints = sys.stdin.read()
+low = re.search(r"minimum size: (\d+) by (\d+)", hints)
+high = re.search(r"maximum size: (\d+) by (\d+)", hints)
+sys.exit(1) if not (low and high and low.groups() == high.groups()) else print(low.group(1))'
+}
+xdotool key ctrl+f
+find=$(timeout 20 xdotool search --sync --onlyvisible --name '^Find$' | head -n1) || true
+[ -n "$find" ] || { echo "Ctrl+F showed no Find dialog"; exit 1; }
+fixed_width "$find" >/dev/null || { echo "the Find dialog can be resized (and maximised)"; exit 1; }
+sleep 0.3
+xdotool type --delay 30 "zzz"
+xdotool key Return
+notice=$(timeout 20 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+[ -n "$notice" ] || { echo "no not-found notice"; exit 1; }
+width=$(fixed_width "$notice") || { echo "the notice can be resized"; exit 1; }
+[ "$width" -ge 200 ] || { echo "the notice is $width pixels wide: too narrow for its caption"; exit 1; }
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+sleep 0.3
+xdotool windowfocus --sync "$window"
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
+trap - EXIT
+"$binary" --help | grep -q '^Usage: kivedit' || { echo "--help no longer answers"; exit 1; }
+echo "e2e: 4 passed, 0 failed"
 INNER

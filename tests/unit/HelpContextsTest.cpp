@@ -43,5 +43,36 @@ TEST(ShippedHelp, HasATopicForEveryHelpContext) {
     }
 }
 
+struct HelpSays {
+    const char* name;
+    int32_t context;
+    const char* says;
+    const char* saysNot;
+};
+
+class ShippedHelpText : public ::testing::TestWithParam<HelpSays> {};
+
+// What the help tells a user must be what the program does.
+TEST_P(ShippedHelpText, DescribesTheProgramAsItWorks) {
+    const HelpSays& c = GetParam();
+    const HelpFile file = HelpFile::load(Resources + QStringLiteral("/KivEdit.Hlp"));
+    const HelpTopic* topic = file.find(c.context);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_TRUE(topic->text.contains(QString::fromUtf8(c.says))) << topic->text.toStdString();
+    EXPECT_FALSE(topic->text.contains(QString::fromUtf8(c.saysNot))) << topic->text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Topics, ShippedHelpText,
+    ::testing::Values(
+        HelpSays{"ConvertedLettersAsLetters", 11, "(Š, Ť, Ž, ľ, š, ť and ž)", "with caron"},
+        HelpSays{"F3ShowsTheFindDialogInTheMenu", 22, "(F3): shows the Find dialog again", "after the first search"},
+        HelpSays{"F3ShowsTheFindDialog", 24, "F3 (Find next in the menu) shows the Find dialog", "repeats the last search"},
+        HelpSays{"EditorCloseStores", 200, "\"Close\" (Esc) stores the text of the item shown", "ends the editor."},
+        HelpSays{"CloseStores", 250, "Stores the target text of the item shown, then closes", "Closes the Language"},
+        HelpSays{"EditingKeys", 13, "Insert switches between inserting and overwriting", "duplicat"},
+        HelpSays{"EnterOnAFocusedButton", 240, "unless another button has the focus", "Enter presses it."}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace kiv

@@ -102,7 +102,7 @@ TEST(AboutBox, FontsArePixelSized) {
     EXPECT_EQ(c.get<QLabel>("ProductName")->font().pixelSize(), 17);
     EXPECT_EQ(c.get<QLabel>("Copyright")->font().pixelSize(), 17);
     EXPECT_EQ(c.get<QLabel>("EMailLabel")->font().pixelSize(), 16);
-    EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->font().pixelSize(), 16);
+    EXPECT_LE(c.get<TKivUrl>("EmailUrl")->font().pixelSize(), 16);  // smaller only to fit (below)
     EXPECT_TRUE(c.get<TKivUrl>("EmailUrl")->font().underline());
     EXPECT_EQ(c.get<TKivUrl>("EmailUrl")->fontColor(), clBlue);
     EXPECT_EQ(c.get<TBitBtn>("OkButton")->font().pixelSize(), 15);
@@ -124,6 +124,33 @@ TEST(AboutBox, EveryTextFitsInItsPlace) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
         }
     }
+}
+
+TEST(AboutBox, TheAddressEndsWhereTheBevelsDoInTheLargestSizeThatFits) {
+    TAboutBox box;
+    Controls c(box);
+    auto* url = c.get<TKivUrl>("EmailUrl");
+    const int right = c.get("CopyrBevel")->geometry().right();
+    EXPECT_LE(url->geometry().right(), right);
+    EXPECT_LE(url->fontMetrics().horizontalAdvance(url->text()), url->width());
+    QFont larger = url->font();
+    larger.setPixelSize(larger.pixelSize() + 1);
+    if (larger.pixelSize() <= 16) {
+        EXPECT_GT(url->x() + QFontMetrics(larger).horizontalAdvance(url->text()), right + 1);
+    }
+}
+
+TEST(AboutBox, WithNoMailProgramTheClickSaysWhereToWrite) {
+    test::RecordingShell shell;
+    shell.opens = false;
+    test::ScriptedPrompts prompts;
+    TAboutBox box;
+    RunModal(box, [](TAboutBox& b) {
+        QTest::mouseClick(Controls(b).get<TKivUrl>("EmailUrl"), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_TRUE(b.isVisible());
+    });
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].contains(Controls(box).get<TKivUrl>("EmailUrl")->Url)) << prompts.warnings[0].toStdString();
 }
 
 TEST(AboutBox, ShowsVersionWithFocusOnOkAndEnterClosesWithOk) {

@@ -36,6 +36,32 @@ TEST(EditControl, LoadAndSaveKeepEveryByteAndLineEnd) {
     }
 }
 
+TEST(EditControl, EachLoadAndClearStartsAtTheTopLeft) {
+    TempDir dir;
+    std::string wide;
+    for (int line = 0; line < 200; ++line) wide += std::string(300, 'x') + "\n";
+    const std::string path = dir.write("wide.txt", wide);
+    const std::string shortFile = dir.write("short.txt", "ab\n");
+    EditControl edit;
+    edit.setWordWrap(false);
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    for (bool clear : {false, true}) {
+        edit.loadFromFile(path);
+        edit.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
+        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        QApplication::processEvents();
+        ASSERT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 900);
+        if (clear)
+            edit.clearAll();
+        else
+            edit.loadFromFile(shortFile);
+        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
+        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
+    }
+}
+
 TEST(EditControl, FailedLoadKeepsThePreviousText) {
     TempDir dir;
     EditControl edit;

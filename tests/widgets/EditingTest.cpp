@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,25 @@ TEST_F(Editing, TabsLandOnTheStopsAndGoOnAtTheSameStep) {
     EXPECT_EQ(xOf(1) - xOf(0), first);  // "\tX": X at the first stop
     EXPECT_EQ(xOf(5) - xOf(3), first);  // "a\tX": a is narrower than one step
     EXPECT_EQ(xOf(7 + 33) - xOf(7), qRound(33 * 16 * form.EditWnd->logicalDpiX() / 72.0));
+}
+
+TEST_F(Editing, EveryLineShownUsesTheCurrentStopsAtOnce) {
+    std::string text;
+    for (int line = 0; line < 8; ++line) text += "\tX\n";
+    type(text);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    auto expectTabsAt = [&](int points) {
+        const int step = qRound(points * form.EditWnd->logicalDpiX() / 72.0);
+        for (int line = 0; line < 8; ++line) EXPECT_EQ(xOf(3 * line + 1) - xOf(3 * line), step) << line;
+    };
+    expectTabsAt(16);
+    runTabCommand([](TTabDialog* d) {
+        d->ui().TabEditBox->setText("40");
+        d->ui().OkButton->click();
+    });
+    expectTabsAt(40);  // no line was edited
 }
 
 TEST_F(Editing, ZeroOrNegativeStepGivesTheDefaultGrid) {

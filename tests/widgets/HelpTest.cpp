@@ -1,11 +1,13 @@
 #include "about/About.h"
 #include "editor/Main.h"
+#include "editor/SearchDialogs.h"
 #include "platform/Application.h"
 #include "platform/HelpKey.h"
 #include "platform/HelpWindow.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -119,6 +121,40 @@ TEST_F(Help, ContentsListEveryTopicAndLinksLead) {
     EXPECT_TRUE(window->browser()->toHtml().contains(QLatin1String("topic:22")));  // the related topic
     window->followLink(QUrl(QStringLiteral("contents")));
     EXPECT_EQ(shown(), HelpFile::ContentsContext);
+}
+
+TEST_F(Help, BackAndForwardRetraceTheLinksFollowed) {
+    THelpWindow* window = THelpWindow::ShowContents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_FALSE(window->backButton()->isEnabled());
+    window->followLink(QUrl(QStringLiteral("topic:10")));
+    window->followLink(QUrl(QStringLiteral("topic:22")));
+    QTest::keyClick(window->browser(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(shown(), 10);
+    EXPECT_TRUE(window->forwardButton()->isEnabled());
+    QTest::mouseClick(window->backButton(), Qt::LeftButton);
+    EXPECT_EQ(shown(), HelpFile::ContentsContext);
+    EXPECT_FALSE(window->backButton()->isEnabled());
+    QTest::keyClick(window->browser(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(shown(), 10);
+
+    window->followLink(QUrl(QStringLiteral("topic:21")));  // a new way forgets the pages ahead
+    EXPECT_FALSE(window->forwardButton()->isEnabled());
+    window->back();
+    EXPECT_EQ(shown(), 10);
+}
+
+TEST_F(Help, F1InTheSearchDialogsShowsTheirTopic) {
+    TMainForm form;
+    app->setHelpFile(dir.qpath("KivEdit.Hlp"));
+    form.show();
+    for (QDialog* dialog : {static_cast<QDialog*>(form.FindDialog), static_cast<QDialog*>(form.ReplaceDialog)}) {
+        (dialog == static_cast<QDialog*>(form.FindDialog) ? form.meFindClick() : form.meReplaceClick());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(shown(), 24) << dialog->objectName().toStdString();
+        delete THelpWindow::current();
+    }
 }
 
 TEST_F(Help, MissingFileOrTopicIsReportedAndTheProgramGoesOn) {

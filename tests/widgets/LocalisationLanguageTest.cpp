@@ -9,6 +9,8 @@
 #include "ui_Locale.h"
 #include "ui_TwoLangDlg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -188,6 +190,50 @@ TEST_F(Localisation, ARefusedSaveIsShownAndKeepsTheItem) {
     EXPECT_EQ(form.Language, "Russian");
 }
 
+// A number value, as kivedit-store imports one, where the editor expects text.
+void putNumber(const QString& language, const QString& section, const QString& item) {
+    TRegistry reg;
+    RegistryFile& file = reg.file();
+    auto key = file.createKey(HKEY_LOCAL_MACHINE,
+                              ("Software\\KIV\\KivEditor\\" + language + "\\" + section).toStdString());
+    ASSERT_TRUE(key && file.setValue(*key, item.toStdString(), REG_DWORD, std::string("\x0a\0\0\0", 4)));
+}
+
+TEST_F(Localisation, AnUnreadableItemLeavesTheItemShownAndWhatTheNextSaveWrites) {
+    putNumber("Russian", "Common Texts", "Modified Message");
+    QString nextSection, itsFirstItem;
+    choose(0, 1);
+    edit([&](Editor& e) {
+        QComboBox* sections = e.ui().SectionCombo;
+        nextSection = sections->itemText(sections->currentIndex() + 1);
+        itsFirstItem = list("English", nextSection).value(0);
+        putNumber("Russian", nextSection, itsFirstItem);
+
+        e.ui().TargetEdit->setText("typed");
+        e.ui().ItemsList->setFocus();
+        QTest::keyClick(e.ui().ItemsList, Qt::Key_Down);
+        ASSERT_EQ(prompts.errors, QStringList{"Invalid data type for 'Modified Message'"});
+        sections->setFocus();
+        QTest::keyClick(sections, Qt::Key_Down);
+        ASSERT_EQ(prompts.errors.size(), 2);
+        EXPECT_EQ(prompts.errors[1], "Invalid data type for '" + itsFirstItem + "'");
+
+        EXPECT_EQ(e.CurrentSection, "Common Texts");
+        EXPECT_EQ(sections->currentText(), "Common Texts");
+        EXPECT_EQ(e.CurrentItem, "Find Message");
+        ASSERT_TRUE(e.ui().ItemsList->currentItem());
+        EXPECT_EQ(e.ui().ItemsList->currentItem()->text(), "Find Message");
+        EXPECT_EQ(e.ui().SourceEdit->text(), "Text not found");
+        EXPECT_EQ(e.ui().TargetEdit->text(), "typed");
+        QTest::keyClick(&e, Qt::Key_Escape);  // saves the item shown
+    });
+    form.moLocalisationClick();
+    EXPECT_EQ(read("Russian", "Common Texts", "Find Message"), "typed");
+    TRegistry reg;
+    EXPECT_THROW(ReadItem(reg, "Russian", "Common Texts", "Modified Message"), ERegistryException);
+    EXPECT_THROW(ReadItem(reg, "Russian", nextSection, itsFirstItem), ERegistryException);
+}
+
 TEST_F(Localisation, WithoutAShownItemNothingIsSavedOrCreated) {
     choose(0, 1);
     edit([this](Editor& e) {
@@ -226,6 +272,39 @@ TEST_F(Localisation, AnEmptyStoreIsReportedAndNothingOpens) {
     form.moLocalisationClick();
     EXPECT_EQ(prompts.notices, QStringList{"The language store holds no language to edit."});
     EXPECT_EQ(form.Language, "English");
+}
+
+TEST_F(Localisation, AStoreThatCannotBeWrittenIsNamed) {
+    const QByteArray previous = qgetenv("KIVEDIT_STORE");
+    qputenv("KIVEDIT_STORE", "/proc/no/store.sqlite");
+    form.moLocalisationClick();
+    qputenv("KIVEDIT_STORE", previous);
+    ASSERT_EQ(prompts.notices.size(), 1);
+    EXPECT_TRUE(prompts.notices[0].startsWith("The language store '/proc/no/store.sqlite' cannot be opened for writing"))
+        << prompts.notices[0].toStdString();
+    EXPECT_EQ(form.Language, "English");
+}
+
+TEST_F(Localisation, TheFontDialogOffersAColourBesideTheEffects) {
+    choose(0, 1);
+    edit([](Editor& e) {
+        for (auto [button, edit] : {std::pair{e.ui().SourceFontButton, e.ui().SourceEdit},
+                                    std::pair{e.ui().TargetFontButton, e.ui().TargetEdit}}) {
+            test::whenModal<QFontDialog>([](QFontDialog& f) {
+                auto* colours = f.findChild<QComboBox*>("FontColorCombo");
+                ASSERT_TRUE(colours);
+                EXPECT_EQ(colours->currentText(), "Black");
+                EXPECT_TRUE(colours->parentWidget()->findChild<QCheckBox*>());  // beside strike-out and underline
+                colours->setCurrentIndex(colours->findText("Red"));
+                f.accept();
+            });
+            button->click();
+            EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red)) << edit->objectName().toStdString();
+            EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::red));
+        }
+        e.reject();
+    });
+    form.moLocalisationClick();
 }
 
 TEST_F(Localisation, TheFontDialogsApplyGivesTheFontAtOnce) {

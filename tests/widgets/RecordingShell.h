@@ -10,8 +10,12 @@ class RecordingShell : public Shell {
 public:
     RecordingShell() { Shell::install(this); }
     ~RecordingShell() override { Shell::install(nullptr); }
-    void open(const QString& target) override { opened << target; }
+    bool open(const QString& target) override {
+        opened << target;
+        return opens;
+    }
     QStringList opened;
+    bool opens = true;  // false: as on a desktop with no program for the link
 };
 
 }  // namespace kiv::test

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace kiv::test {
@@ -21,6 +22,9 @@ public:
     QString lastOpenFolder;
     QString lastSaveSuffix;
     QList<FileFilter> lastFilters;
+    QWidget* lastNoticeParent = nullptr;
+    // Runs while a notice is "on screen", as a real box would take the focus.
+    std::function<void()> duringNotice;
 
     int confirm(QWidget*, const QString&, const QString& text) override {
         confirmations << text;
@@ -36,7 +40,11 @@ public:
         choiceAnswers.pop_front();
         return answer;
     }
-    void notice(QWidget*, const QString&, const QString& text) override { notices << text; }
+    void notice(QWidget* parent, const QString&, const QString& text) override {
+        notices << text;
+        lastNoticeParent = parent;
+        if (duringNotice) duringNotice();
+    }
     void warning(QWidget*, const QString&, const QString& text) override { warnings << text; }
     void error(QWidget*, const QString&, const QString& text, const QString& detail) override {
         errors << (detail.isEmpty() ? text : text + QLatin1String(": ") + detail);

@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +116,48 @@ TEST_F(SearchCommands, EscClosesAndTheDialogReopensWithItsTextAndOptions) {
     EXPECT_EQ(form.FindDialog->findText(), "m\xE4so");
     EXPECT_EQ(form.FindDialog->options(), frDown | frWholeWord);
     EXPECT_EQ(form.ReplaceDialog->findText(), "");  // nothing copies one dialog's text to the other
+}
+
+TEST_F(SearchCommands, EachShowingFocusesTheWholeFindTextAndEnterSearches) {
+    setText("ab ab");
+    for (const char* command : {"meFind", "meReplace"}) {
+        action(command)->trigger();
+        QDialog* dialog = std::string(command) == "meFind" ? static_cast<QDialog*>(form.FindDialog)
+                                                          : static_cast<QDialog*>(form.ReplaceDialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << command;
+        auto* edit = in<QLineEdit>(dialog, "FindEdit");
+        edit->setText("ab");
+        in<QPushButton>(dialog, "CancelButton")->setFocus();
+        QTest::keyClick(in<QPushButton>(dialog, "CancelButton"), Qt::Key_Space);
+        EXPECT_FALSE(dialog->isVisible()) << command;
+
+        action(command)->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << command;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; })) << command;
+        EXPECT_EQ(edit->selectedText(), "ab") << command;
+        form.EditWnd->setSelStart(1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible()) << command;
+        EXPECT_EQ(selection(), Sel(3, 2)) << command;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    }
+}
+
+TEST_F(SearchCommands, AfterTheNoticeTheDialogThatSearchedHasTheKeyboardAgain) {
+    setText("abc");
+    prompts.duringNotice = [this] {
+        form.activateWindow();  // as the notice box does when it closes over the main window
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    };
+    find("x");
+    ASSERT_EQ(prompts.notices.size(), 1);
+    EXPECT_EQ(prompts.lastNoticeParent, form.FindDialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.FindDialog));
+
+    replace("x", "y", "ReplaceButton");
+    ASSERT_EQ(prompts.notices.size(), 2);
+    EXPECT_EQ(prompts.lastNoticeParent, form.ReplaceDialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.ReplaceDialog));
 }
 
 TEST_F(SearchCommands, FindTextTakesNoCharacterOutsideTheCodePage) {

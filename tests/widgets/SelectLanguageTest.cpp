@@ -114,5 +114,15 @@ TEST_F(SelectLanguage, AnEmptyStoreShowsTheHeaderAloneAndOkChoosesNothing) {
     expectUnchanged("English");
 }
 
+TEST_F(SelectLanguage, OuterSizeIncludesTheFrame) {
+    test::whenModal<TSelectLanguageDialog>([](TSelectLanguageDialog& d) {
+        QTest::qWait(20);
+        EXPECT_EQ(d.frameGeometry().size(), QSize(337, 203));
+        EXPECT_LT(d.size().width(), 337);  // the frame takes its part
+        d.reject();
+    });
+    form.moLanguageClick();
+}
+
 }  // namespace
 }  // namespace kiv

@@ -1,0 +1,137 @@
+// The keys of the main window and its edit control, pressed as a keyboard user would.
+#include "editor/Main.h"
+#include "ScriptedPrompts.h"
+#include "ui_Main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMap>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+class EditorKeys : public ::testing::Test {
+protected:
+    EditorKeys() {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.EditWnd->setFocus();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form.EditWnd, static_cast<Qt::Key>(key), modifiers);
+    }
+    void setText(const std::string& text, int32_t caret) {
+        form.EditWnd->setTextBytes(text);
+        form.EditWnd->setSelStart(caret);
+        QApplication::processEvents();
+    }
+
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+};
+
+TEST_F(EditorKeys, PasteKeyWorksRightAfterTheClipboardFills) {
+    QApplication::clipboard()->clear();
+    setText("ab", 1);
+    ASSERT_FALSE(form.ui().mePaste->isEnabled());
+
+    QApplication::clipboard()->setText("X");  // copied in another program
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.EditWnd->textBytes(), "aXb");
+
+    QApplication::clipboard()->clear();
+    setText("ab", 1);
+    form.EditWnd->setSelLength(1);
+    QApplication::processEvents();
+    form.EditWnd->setModified(false);
+    press(Qt::Key_C, Qt::ControlModifier);  // the clipboard was empty when "b" was selected
+    press(Qt::Key_V, Qt::ControlModifier);  // pastes "b" over itself: an edit all the same
+    EXPECT_EQ(form.EditWnd->textBytes(), "ab");
+    EXPECT_TRUE(form.EditWnd->isModified());
+}
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;  // after the key, from "one\nTwo" with "Tw" selected
+};
+
+class EditorKeyTable : public EditorKeys, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EditorKeyTable, OnlyTheCommonKeysChangeTheText) {
+    const KeyCase& c = GetParam();
+    setText("one\nTwo", 4);
+    form.EditWnd->setSelLength(2);
+    press(c.key, c.modifiers);
+    EXPECT_EQ(form.EditWnd->textBytes(), c.text);
+    EXPECT_EQ(form.EditWnd->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
+}
+
+constexpr auto Ctrl = Qt::ControlModifier;
+constexpr auto CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorKeyTable,
+    ::testing::Values(KeyCase{"CtrlLCutsNoLine", Qt::Key_L, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlShiftLDeletesNoLine", Qt::Key_L, CtrlShift, "one\nTwo"},
+                      KeyCase{"CtrlDDuplicatesNothing", Qt::Key_D, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlTSwapsNoLines", Qt::Key_T, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlUChangesNoCase", Qt::Key_U, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlShiftUChangesNoCase", Qt::Key_U, CtrlShift, "one\nTwo"},
+                      KeyCase{"CtrlBackspaceErasesNoWord", Qt::Key_Backspace, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlShiftBackspaceErasesNothing", Qt::Key_Backspace, CtrlShift, "one\nTwo"},
+                      KeyCase{"CtrlShiftDeleteErasesNothing", Qt::Key_Delete, CtrlShift, "one\nTwo"},
+                      KeyCase{"CtrlPlusDoesNotZoom", Qt::Key_Plus, Ctrl, "one\nTwo"},
+                      KeyCase{"CtrlMinusDoesNotZoom", Qt::Key_Minus, Ctrl, "one\nTwo"},
+                      KeyCase{"BackspaceErases", Qt::Key_Backspace, Qt::NoModifier, "one\no"},
+                      KeyCase{"DeleteErases", Qt::Key_Delete, Qt::NoModifier, "one\no"},
+                      KeyCase{"EnterBreaksTheLine", Qt::Key_Return, Qt::NoModifier, "one\n\no"},
+                      KeyCase{"TabInsertsATab", Qt::Key_Tab, Qt::NoModifier, "one\n\to"},
+                      KeyCase{"CtrlZUndoes", Qt::Key_Z, Ctrl, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorKeys, SelectAllInsertAndRedoStay) {
+    setText("ab", 0);
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form.EditWnd->selLength(), 2);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form.EditWnd->textBytes(), "");
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form.EditWnd->textBytes(), "ab");
+    form.EditWnd->setSelStart(0);
+    press(Qt::Key_Insert);
+    QTest::keyClicks(form.EditWnd, "x");
+    EXPECT_EQ(form.EditWnd->textBytes(), "xb");
+}
+
+TEST_F(EditorKeys, EveryRightClickEntryHasItsOwnAccessKey) {
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* entry : menu->actions())
+            if (!entry->isSeparator()) captions << entry->text();
+        menu->close();
+    });
+    emit form.EditWnd->customContextMenuRequested(QPoint(5, 5));
+    ASSERT_GT(captions.size(), 10);
+    QMap<QChar, QString> taken;
+    for (const QString& caption : captions) {
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size()) continue;  // the menu bar's entries have none
+        const QChar key = caption.at(amp + 1).toLower();
+        EXPECT_FALSE(taken.contains(key)) << caption.toStdString() << " and " << taken.value(key).toStdString();
+        taken.insert(key, caption);
+    }
+}
+
+}  // namespace
+}  // namespace kiv
