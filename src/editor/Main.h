@@ -57,6 +57,8 @@ public:
     void LoadLanguageTexts();
     // Reports a damaged language store; seeds an empty one with the built-in languages.
     void StartLanguageStore();
+    // Says once that the store was too busy to read and the built-in texts are shown.
+    void ReportBusyStore();
 
     // Document commands.
     void LoadFile(const QString& path, bool remember);
@@ -111,6 +113,7 @@ private:
     void keepDialogsOffSelection();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
+    bool m_storeBusyReported = false;
 };
 
 }  // namespace kiv

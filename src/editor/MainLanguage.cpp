@@ -12,27 +12,59 @@
 
 namespace kiv {
 
+namespace {
+
+// The window waits this long for a store that another program keeps locked, then
+// goes on with the built-in texts (its seven texts are read in one go).
+constexpr BusyPatience WindowPatience{2000, 1};
+
+TRegistry windowRegistry() {
+    auto file = std::make_shared<RegistryFile>(RegistryFile::defaultPath());
+    file->setPatience(WindowPatience);
+    return TRegistry(file);
+}
+
+}  // namespace
+
 void TMainForm::StartLanguageStore() {
-    TRegistry registry;
-    if (!registry.file().problem().empty()) {
-        Prompts::current().warning(this, TApplication::instance()->title(),
-                                   QString::fromStdString(registry.file().problem()));
+    TRegistry registry = windowRegistry();
+    RegistryFile& file = registry.file();
+    RegistryFile::Session session(file, true);
+    if (!file.problem().empty()) {
+        Prompts::current().warning(this, TApplication::instance()->title(), QString::fromStdString(file.problem()));
         return;
     }
-    runGuarded([&] { SeedLanguages(registry); });
+    if (session.connected()) runGuarded([&] { SeedLanguages(registry); });
+    if (file.busy()) ReportBusyStore();
+}
+
+void TMainForm::ReportBusyStore() {
+    if (m_storeBusyReported) return;
+    m_storeBusyReported = true;
+    Prompts::current().notice(this, TApplication::instance()->title(),
+                              QStringLiteral("The language store is kept busy by another program; "
+                                             "the window uses its built-in texts."));
 }
 
 void TMainForm::LoadLanguageTexts() {
-    TRegistry registry;
+    TRegistry registry = windowRegistry();
+    RegistryFile::Session session(registry.file());
+    // Once the store has kept us waiting, the remaining texts come from the tables.
+    const auto text = [&](const QString& section, const char* item) {
+        const QString name = QString::fromLatin1(item);
+        if (registry.file().busy()) return BuiltInLanguageText(Language, section, name);
+        return LanguageText(registry, Language, section, name);
+    };
     const QString common = QStringLiteral("Common Texts");
     const QString dialogs = QStringLiteral("Dialogs");
-    NotFoundText = LanguageText(registry, Language, common, QStringLiteral("Find Message"));
-    ModifiedText = LanguageText(registry, Language, common, QStringLiteral("Modified Message"));
-    UntitledText = LanguageText(registry, Language, common, QStringLiteral("New File Message"));
-    LanguageDlgCaption = LanguageText(registry, Language, dialogs, QStringLiteral("Language Dlg Caption"));
-    LanguageGridHeader = LanguageText(registry, Language, dialogs, QStringLiteral("Language Grid Header"));
-    TabDlgCaption = LanguageText(registry, Language, dialogs, QStringLiteral("Tab Stop Dlg Caption"));
-    TabDlgLabel = LanguageText(registry, Language, dialogs, QStringLiteral("Tab Stop Label"));
+    NotFoundText = text(common, "Find Message");
+    ModifiedText = text(common, "Modified Message");
+    UntitledText = text(common, "New File Message");
+    LanguageDlgCaption = text(dialogs, "Language Dlg Caption");
+    LanguageGridHeader = text(dialogs, "Language Grid Header");
+    TabDlgCaption = text(dialogs, "Tab Stop Dlg Caption");
+    TabDlgLabel = text(dialogs, "Tab Stop Label");
+    if (registry.file().busy()) ReportBusyStore();
     // The untitled name shows in the caption.
     if (FileName.isEmpty()) setWindowTitle(MakeCaption(TApplication::instance()->title(), UntitledText));
 }
