@@ -251,6 +251,10 @@ bool RegistryFile::connect(bool write) {
     }
     sqlite3_busy_timeout(m_db, m_patience.timeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
+    // Each operation closes its connection: a checkpoint at every close would write
+    // the store and delete the journal each time. Writes checkpoint once the journal
+    // has grown (SQLite's automatic checkpoint).
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const std::string journal = JournalModeFor(FileSystemOf(m_path));
     const std::string mode = "PRAGMA journal_mode=" + journal;
     // NORMAL is safe with WAL; a rollback journal needs FULL to survive a power cut.
