@@ -114,6 +114,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     bool m_storeBusyReported = false;
+    bool m_storeBusyAtStart = false;  // the first text load then skips the store
 };
 
 }  // namespace kiv

@@ -10,6 +10,9 @@
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 
+#include <optional>
+#include <utility>
+
 namespace kiv {
 
 namespace {
@@ -35,7 +38,8 @@ void TMainForm::StartLanguageStore() {
         return;
     }
     if (session.connected()) runGuarded([&] { SeedLanguages(registry); });
-    if (file.busy()) ReportBusyStore();
+    m_storeBusyAtStart = file.busy();
+    if (m_storeBusyAtStart) ReportBusyStore();
 }
 
 void TMainForm::ReportBusyStore() {
@@ -48,11 +52,13 @@ void TMainForm::ReportBusyStore() {
 
 void TMainForm::LoadLanguageTexts() {
     TRegistry registry = windowRegistry();
-    RegistryFile::Session session(registry.file());
+    const bool skipStore = std::exchange(m_storeBusyAtStart, false);
+    std::optional<RegistryFile::Session> session;
+    if (!skipStore) session.emplace(registry.file());
     // Once the store has kept us waiting, the remaining texts come from the tables.
     const auto text = [&](const QString& section, const char* item) {
         const QString name = QString::fromLatin1(item);
-        if (registry.file().busy()) return BuiltInLanguageText(Language, section, name);
+        if (skipStore || registry.file().busy()) return BuiltInLanguageText(Language, section, name);
         return LanguageText(registry, Language, section, name);
     };
     const QString common = QStringLiteral("Common Texts");

@@ -347,7 +347,8 @@ sqlite3_stmt* RegistryFile::statement(const char* sql) {
 }
 
 bool RegistryFile::beginWrite() {
-    if (!m_db) return false;
+    // A session waits for a busy store once: its later writes give up at once.
+    if (!m_db || m_busy) return false;
     int rc = SQLITE_BUSY;
     // The busy timeout waits for another writer; the attempts cover a writer that
     // holds the lock longer than that.

@@ -92,7 +92,8 @@ public:
     // cause (missing, a directory, no rights, damaged). With create a missing store
     // and its folder are created; without, nothing is.
     std::string unusableReason(bool create);
-    // Whether a call gave up on a store that another process kept locked.
+    // Whether a call of the current (or last) session gave up on a store that another
+    // process kept locked; the session's later writes then fail without waiting.
     bool busy() const { return m_busy; }
     void setPatience(BusyPatience patience) { m_patience = patience; }
     // "wal" or "delete": the journal mode the store runs in, or would run in once created.
