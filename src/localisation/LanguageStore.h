@@ -5,6 +5,8 @@
 // that cannot be opened is not reported (listings are empty, reads empty, writes
 // fail). Names compare case-insensitively. Language, section and item names must be
 // non-empty and free of "\": other names are refused with ERegistryException.
+// Each operation is one use of the store file (RegistryFile::Session): nothing stays
+// open after it returns, whatever access object it was given.
 #include "platform/Registry.h"
 
 #include <QString>
