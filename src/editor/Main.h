@@ -56,6 +56,8 @@ public:
     // Fills the seven texts above from the current language.
     void LoadLanguageTexts();
     // Reports a damaged language store; seeds an empty one with the built-in languages.
+    // A store another program keeps locked is started on a thread once it is free (the
+    // texts follow it then), or after about 2 s given up with one notice.
     void StartLanguageStore();
     // Says once that the store was too busy to read and the built-in texts are shown.
     void ReportBusyStore();

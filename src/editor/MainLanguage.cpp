@@ -10,6 +10,8 @@
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 
+#include <QThread>
+
 #include <optional>
 #include <utility>
 
@@ -21,16 +23,51 @@ namespace {
 // goes on with the built-in texts (its seven texts are read in one go).
 constexpr BusyPatience WindowPatience{2000, 1};
 
-TRegistry windowRegistry() {
+TRegistry windowRegistry(BusyPatience patience = WindowPatience) {
     auto file = std::make_shared<RegistryFile>(RegistryFile::defaultPath());
-    file->setPatience(WindowPatience);
+    file->setPatience(patience);
     return TRegistry(file);
 }
+
+// Starts (seeds) a store that was locked when the window was created, on a thread of
+// its own so that the window shows at once. The window hears the outcome through a
+// queued call; it waits for the thread when it is destroyed first.
+class LateStoreStart : public QObject {
+public:
+    explicit LateStoreStart(TMainForm* window) : QObject(window) {
+        m_thread.reset(QThread::create([window] {
+            TRegistry registry = windowRegistry();
+            bool busy = true;
+            try {
+                RegistryFile::Session session(registry.file(), true);
+                if (session.connected()) SeedLanguages(registry);
+                busy = registry.file().busy();
+            } catch (const Exception&) {
+                busy = registry.file().busy();  // a refused write leaves the built-in texts
+            }
+            QMetaObject::invokeMethod(
+                window,
+                [window, busy] {
+                    if (busy)
+                        window->ReportBusyStore();
+                    else
+                        window->LoadLanguageTexts();
+                },
+                Qt::QueuedConnection);
+        }));
+        m_thread->start();
+    }
+    ~LateStoreStart() override { m_thread->wait(); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
 
 }  // namespace
 
 void TMainForm::StartLanguageStore() {
-    TRegistry registry = windowRegistry();
+    // A store that another program keeps locked is not waited for here.
+    TRegistry registry = windowRegistry({0, 1});
     RegistryFile& file = registry.file();
     RegistryFile::Session session(file, true);
     if (!file.problem().empty()) {
@@ -39,7 +76,7 @@ void TMainForm::StartLanguageStore() {
     }
     if (session.connected()) runGuarded([&] { SeedLanguages(registry); });
     m_storeBusyAtStart = file.busy();
-    if (m_storeBusyAtStart) ReportBusyStore();
+    if (m_storeBusyAtStart) new LateStoreStart(this);
 }
 
 void TMainForm::ReportBusyStore() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 
 #include <fstream>
@@ -100,9 +101,30 @@ TEST(MainLanguageTexts, AStoreLockedBeforeSeedingGivesTheBuiltInTextsAndOneNotic
     LockHolder lock(store.path());
     test::ScriptedPrompts prompts;
     TMainForm form;
-    expectTexts(form, English);
+    expectTexts(form, English);  // at once, before any wait
+    EXPECT_TRUE(prompts.notices.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.notices.isEmpty(); }, 10000));
+    QTest::qWait(100);
     EXPECT_EQ(prompts.notices.size(), 1) << prompts.notices.join('|').toStdString();
     EXPECT_TRUE(prompts.warnings.isEmpty());
+    expectTexts(form, English);
+}
+
+TEST(MainLanguageTexts, AStoreReleasedSoonAfterTheStartIsSeededAndRead) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";
+    test::TempStore store;
+    ASSERT_TRUE(RegistryFile(store.path()).usable());
+    auto lock = std::make_unique<LockHolder>(store.path());
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    form.Language = "Russian";
+    lock.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.NotFoundText == QStringLiteral("Текст не найден"); }, 10000));
+    EXPECT_TRUE(prompts.notices.isEmpty());
+    TRegistry reg;
+    QStringList languages;
+    ListLanguages(reg, languages);
+    EXPECT_EQ(languages, (QStringList{"English", "Russian"}));
 }
 
 TEST(MainLanguageTexts, ASeededStoreIsReadWhileAnotherProgramWrites) {
