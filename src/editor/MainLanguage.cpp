@@ -31,11 +31,11 @@ TRegistry windowRegistry(BusyPatience patience = WindowPatience) {
 
 // Starts (seeds) a store that was locked when the window was created, on a thread of
 // its own so that the window shows at once. The window hears the outcome through a
-// queued call; it waits for the thread when it is destroyed first.
+// queued call; destroying the window waits for the thread (at most the patience).
 class LateStoreStart : public QObject {
 public:
     explicit LateStoreStart(TMainForm* window) : QObject(window) {
-        m_thread.reset(QThread::create([window] {
+        m_thread.reset(QThread::create([this, window] {
             TRegistry registry = windowRegistry();
             bool busy = true;
             try {
@@ -45,13 +45,16 @@ public:
             } catch (const Exception&) {
                 busy = registry.file().busy();  // a refused write leaves the built-in texts
             }
+            // Delivered through this object: its destruction (after the wait) drops a
+            // call still queued, so the call never reaches a window being destroyed.
             QMetaObject::invokeMethod(
-                window,
-                [window, busy] {
+                this,
+                [this, window, busy] {
                     if (busy)
                         window->ReportBusyStore();
                     else
                         window->LoadLanguageTexts();
+                    deleteLater();
                 },
                 Qt::QueuedConnection);
         }));

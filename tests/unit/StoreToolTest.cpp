@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"languages"}, ""},
         ToolCase{"AnImportAtTheLimitExportsAgain", with(english, importing("REGEDIT4\n" + levels(512))),
                  {"import", "{dir}/in.reg"}, 0, "", "", {"sections", "Deep"}, "k\n"},
+        ToolCase{"ACopyReachesTheLimit", with(english, [](Scene& s) { s.import("REGEDIT4\n" + levels(512)); }),
+                 {"copy", "Deep", "Copy"}, 0, "", "", {"export", "Copy"}, "~KivEditor\\Copy" + levels(512).substr(47)},
         ToolCase{"AnOlderStoreTooDeepToExportIsReported", [](Scene& s) { deepChain(s); }, {"export"}, 1,
                  "~REGEDIT4", "lie deeper than 512 levels"},
         ToolCase{"AnOlderStoreTooDeepToCopyStopsWithAMessage", [](Scene& s) { deepChain(s); },
