@@ -255,14 +255,37 @@ bool RegistryFile::connect(bool write) {
     // the store and delete the journal each time. Writes checkpoint once the journal
     // has grown (SQLite's automatic checkpoint).
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    const std::string journal = JournalModeFor(FileSystemOf(m_path));
-    const std::string mode = "PRAGMA journal_mode=" + journal;
+    std::optional<std::string> journal = settleJournalMode(JournalModeFor(FileSystemOf(m_path)));
     // NORMAL is safe with WAL; a rollback journal needs FULL to survive a power cut.
-    bool ok = exec(mode.c_str()) && exec(journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL") &&
+    bool ok = journal && exec(*journal == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL") &&
               checkOnce();
     if (ok && write) ok = ensureTables();
     if (!ok) disconnect();
     return ok;
+}
+
+// The mode the store runs in: the wanted one when the store is in it or can be put in
+// it now. Changing the mode needs the store to itself; while another program uses it
+// the store keeps its mode (SQLite follows the mode written in the file), rather than
+// waiting for the busy timeout.
+std::optional<std::string> RegistryFile::settleJournalMode(const std::string& wanted) {
+    std::string current;
+    {
+        Use q(statement("PRAGMA journal_mode"));
+        if (!q || !foundRow(q.step())) return std::nullopt;
+        current = q.text(0);
+    }
+    if (current == wanted) return current;
+    sqlite3_busy_timeout(m_db, 0);
+    const std::string change = "PRAGMA journal_mode=" + wanted;
+    const int rc = sqlite3_exec(m_db, change.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, m_patience.timeoutMs);
+    if (rc == SQLITE_OK) return wanted;
+    if (isDamage(rc)) {
+        noteFailure(rc);
+        return std::nullopt;
+    }
+    return current;
 }
 
 // Damage is looked for once per file: a quick check and our tables' columns.

@@ -160,6 +160,7 @@ private:
     void leave();
     bool connect(bool write);
     bool prepareFile(bool create);
+    std::optional<std::string> settleJournalMode(const std::string& wanted);
     bool checkOnce();
     bool ensureTables();
     void disconnect();
