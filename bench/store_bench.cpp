@@ -57,6 +57,26 @@ void DirectRead(benchmark::State& state) {
     }
 }
 
+// The same query on a connection opened for it and closed after it, as the store
+// does for every operation (it keeps no connection open between operations).
+void DirectOpenRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE key = ?1 AND fold = ?2", -1, &read, nullptr);
+        sqlite3_bind_int64(read, 1, f.section);
+        sqlite3_bind_text(read, 2, "find hint", -1, SQLITE_STATIC);
+        sqlite3_step(read);
+        QString text = QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(read, 0)),
+                                         sqlite3_column_bytes(read, 0));
+        benchmark::DoNotOptimize(text);
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+    }
+}
+
 void StoreReadItem(benchmark::State& state) {
     fixture();
     TRegistry reg;
@@ -91,6 +111,7 @@ void StoreListItems(benchmark::State& state) {
 }
 
 BENCHMARK(DirectRead);
+BENCHMARK(DirectOpenRead);
 BENCHMARK(StoreReadItem);
 BENCHMARK(DirectList);
 BENCHMARK(StoreListItems);
@@ -104,6 +125,8 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nReadItem / direct query:  %.2fx\n", times["StoreReadItem"] / times["DirectRead"]);
+        std::printf("ReadItem / direct query on its own connection: %.2fx\n",
+                    times["StoreReadItem"] / times["DirectOpenRead"]);
         std::printf("ListItems / direct query: %.2fx\n", times["StoreListItems"] / times["DirectList"]);
     }
     std::map<std::string, double> times;

@@ -64,7 +64,11 @@ public:
     // Fills the seven texts above from the current language.
     void LoadLanguageTexts();
     // Reports a damaged language store; seeds an empty one with the built-in languages.
+    // A store another program keeps locked is started on a thread once it is free (the
+    // texts follow it then), or after about 2 s given up with one notice.
     void StartLanguageStore();
+    // Says once that the store was too busy to read and the built-in texts are shown.
+    void ReportBusyStore();
 
     // Document commands.
     void LoadFile(const QString& path, bool remember);
@@ -143,6 +147,8 @@ private:
     qint64 m_copyWrittenAtMs = 0;
     bool m_pauseSaveFailed = false;
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
+    bool m_storeBusyReported = false;
+    bool m_storeBusyAtStart = false;  // the first text load then skips the store
 };
 
 }  // namespace kiv

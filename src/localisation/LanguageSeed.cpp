@@ -13,6 +13,7 @@ std::optional<QString> storedText(TRegistry& registry, const QString& language, 
         CheckName("section", section);
         CheckName("item", item);
         const std::string path = (StoreRoot + language + QLatin1Char('\\') + section).toStdString();
+        RegistryFile::Session session(registry.file());
         if (!registry.OpenKey(path, false)) return std::nullopt;
         if (!registry.file().queryValueSize(*registry.CurrentKey(), item.toStdString())) return std::nullopt;
         return ReadItem(registry, language, section, item);
@@ -24,18 +25,29 @@ std::optional<QString> storedText(TRegistry& registry, const QString& language, 
 }  // namespace
 
 bool SeedLanguages(TRegistry& registry) {
-    if (!registry.file().usable()) return false;
+    RegistryFile::Session session(registry.file(), true);
+    if (!session.connected()) return false;
     QStringList languages;
+    ListLanguages(registry, languages);
+    if (!languages.isEmpty()) return false;
+    // Both tables land together: another copy starting at the same time sees either
+    // no language or both.
+    RegistryFile::Transaction transaction(registry.file());
+    if (!transaction.active()) return false;
     ListLanguages(registry, languages);
     if (!languages.isEmpty()) return false;
     for (const auto& [language, base] : {std::pair{QStringLiteral("English"), EnglishBase},
                                          std::pair{QStringLiteral("Russian"), RussianBase}})
         for (const BuiltInItem& item : WalkTable(base)) WriteItem(registry, language, item.section, item.name, item.text);
-    return true;
+    return transaction.commit();
 }
 
 QString LanguageText(TRegistry& registry, const QString& language, const QString& section, const QString& item) {
     if (auto text = storedText(registry, language, section, item)) return *text;
+    return BuiltInLanguageText(language, section, item);
+}
+
+QString BuiltInLanguageText(const QString& language, const QString& section, const QString& item) {
     if (auto base = TableBase(language))
         if (auto text = BuiltInText(*base, section, item)) return *text;
     return BuiltInText(EnglishBase, section, item).value_or(QString());

@@ -43,25 +43,36 @@ void copyValue(RegistryFile& file, RegKey source, RegKey destination, const std:
     if (!file.setValue(destination, name, value->type, value->data)) fail("Failed to set data for '%1'", name);
 }
 
-void copyKey(RegistryFile& file, RegKey source, RegKey destination, const std::string& destinationPath) {
-    copyValue(file, source, destination, std::string());
-    std::optional<RegKeyInfo> info = file.queryInfo(source);
-    if (!info) return;
-    std::vector<std::string> values, subKeys;
-    for (uint32_t i = 0; i < info->values; ++i)
-        if (auto name = file.enumValue(source, i)) values.push_back(*name);
-    for (uint32_t i = 0; i < info->subKeys; ++i)
-        if (auto name = file.enumKey(source, i)) subKeys.push_back(*name);
-    for (const std::string& name : values) copyValue(file, source, destination, name);
-    for (const std::string& name : subKeys) {
-        const std::string childPath = destinationPath + '\\' + name;
-        std::optional<RegKey> child = file.createKey(destination, name);
-        if (!child) fail("Failed to create key %1", childPath);
-        std::optional<RegKey> sourceChild = file.openKey(source, name);
-        if (!sourceChild) continue;
-        copyKey(file, *sourceChild, *child, childPath);
-        file.closeKey(*sourceChild);
-        file.closeKey(*child);
+// Walks the source tree with a list of pending pairs, not by recursion: a tree of any
+// depth copies in constant stack. Subkeys are copied in enumeration order.
+void copyTree(RegistryFile& file, RegKey source, RegKey destination, const std::string& destinationPath) {
+    struct Pending {
+        RegKey source, destination;
+        std::string path;
+    };
+    std::vector<Pending> pending{{source, destination, destinationPath}};
+    while (!pending.empty()) {
+        Pending pair = std::move(pending.back());
+        pending.pop_back();
+        copyValue(file, pair.source, pair.destination, std::string());
+        std::optional<RegKeyInfo> info = file.queryInfo(pair.source);
+        if (!info) continue;
+        std::vector<std::string> values, subKeys;
+        for (uint32_t i = 0; i < info->values; ++i)
+            if (auto name = file.enumValue(pair.source, i)) values.push_back(*name);
+        for (uint32_t i = 0; i < info->subKeys; ++i)
+            if (auto name = file.enumKey(pair.source, i)) subKeys.push_back(*name);
+        for (const std::string& name : values) copyValue(file, pair.source, pair.destination, name);
+        std::vector<Pending> children;
+        for (const std::string& name : subKeys) {
+            const std::string childPath = pair.path + '\\' + name;
+            std::optional<RegKey> child = file.createKey(pair.destination, name);
+            if (!child) fail("Failed to create key %1", childPath);
+            if (std::optional<RegKey> sourceChild = file.openKey(pair.source, name))
+                children.push_back({*sourceChild, *child, childPath});
+        }
+        pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
+                       std::make_move_iterator(children.rend()));
     }
 }
 
@@ -77,12 +88,14 @@ void CheckName(const char* kind, const QString& name) {
 }
 
 void ListLanguages(TRegistry& registry, QStringList& list) {
+    RegistryFile::Session session(registry.file());
     registry.OpenKey(utf8(StoreRoot), true);
     listOpenKey(registry, Entries::SubKeys, list);
 }
 
 void ListSections(TRegistry& registry, const QString& language, QStringList& list) {
     CheckName("language", language);
+    RegistryFile::Session session(registry.file());
     registry.OpenKey(languagePath(language), true);
     listOpenKey(registry, Entries::SubKeys, list);
 }
@@ -90,6 +103,7 @@ void ListSections(TRegistry& registry, const QString& language, QStringList& lis
 void ListItems(TRegistry& registry, const QString& language, const QString& section, QStringList& list) {
     CheckName("language", language);
     CheckName("section", section);
+    RegistryFile::Session session(registry.file());
     registry.OpenKey(sectionPath(language, section), true);
     listOpenKey(registry, Entries::Values, list);
 }
@@ -98,6 +112,7 @@ QString ReadItem(TRegistry& registry, const QString& language, const QString& se
     CheckName("language", language);
     CheckName("section", section);
     CheckName("item", item);
+    RegistryFile::Session session(registry.file());
     if (!registry.OpenKey(sectionPath(language, section), true)) return QString();
     const std::string name = utf8(item);
     // One query gives the size and the data: a missing value or one without data
@@ -115,29 +130,31 @@ void WriteItem(TRegistry& registry, const QString& language, const QString& sect
     CheckName("section", section);
     CheckName("item", item);
     const std::string name = utf8(item);
+    RegistryFile::Session session(registry.file());
     if (!registry.OpenKey(sectionPath(language, section), true) ||
         !registry.file().setValue(*registry.CurrentKey(), name, REG_SZ, utf8(text)))
         fail("Failed to set data for '%1'", name);
 }
 
-void CopyLanguage(TRegistry& registry, const QString& templateLanguage, const QString& newLanguage) {
+CopyResult CopyLanguage(TRegistry& registry, const QString& templateLanguage, const QString& newLanguage) {
     CheckName("language", templateLanguage);
     CheckName("language", newLanguage);
     const std::string sourcePath = languagePath(templateLanguage);
     const std::string destinationPath = languagePath(newLanguage);
+    RegistryFile::Session session(registry.file());
     registry.CloseKey();
-    if (!registry.KeyExists(sourcePath) || registry.KeyExists(destinationPath)) return;
+    if (!registry.KeyExists(sourcePath)) return CopyResult::NoTemplate;
+    if (registry.KeyExists(destinationPath)) return CopyResult::Exists;
     RegistryFile& file = registry.file();
     std::optional<RegKey> source = file.openKey(registry.RootKey, sourcePath.substr(1));
-    if (!source) return;
+    if (!source) return CopyResult::NoTemplate;
     std::optional<RegKey> destination = file.createKey(registry.RootKey, destinationPath.substr(1));
     if (!destination) fail("Failed to create key %1", destinationPath);
-    // Guards the recursion: a destination inside the source would be copied forever.
+    // A destination inside the source would be copied forever.
     if (file.isWithin(*destination, *source))
         throw ERegistryException("A language cannot be copied into itself");
-    copyKey(file, *source, *destination, destinationPath);
-    file.closeKey(*source);
-    file.closeKey(*destination);
+    copyTree(file, *source, *destination, destinationPath);
+    return CopyResult::Copied;
 }
 
 }  // namespace kiv

@@ -5,6 +5,8 @@
 // that cannot be opened is not reported (listings are empty, reads empty, writes
 // fail). Names compare case-insensitively. Language, section and item names must be
 // non-empty and free of "\": other names are refused with ERegistryException.
+// Each operation is one use of the store file (RegistryFile::Session): nothing stays
+// open after it returns, whatever access object it was given.
 #include "platform/Registry.h"
 
 #include <QString>
@@ -30,9 +32,11 @@ void WriteItem(TRegistry& registry, const QString& language, const QString& sect
                const QString& text);
 
 // Copies a language with all its sections and items under a new name. Nothing
-// happens when the template does not exist or the new language already does. Values
-// without data are not copied. An error ends the copy where it stands.
-void CopyLanguage(TRegistry& registry, const QString& templateLanguage, const QString& newLanguage);
+// happens when the template does not exist or the new language already does (the
+// result says which). Values without data are not copied. An error ends the copy
+// where it stands.
+enum class CopyResult { Copied, NoTemplate, Exists };
+CopyResult CopyLanguage(TRegistry& registry, const QString& templateLanguage, const QString& newLanguage);
 
 // Throws ERegistryException when name is empty or contains "\"; kind names it in
 // the message ("language", "section", "item").

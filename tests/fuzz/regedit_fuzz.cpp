@@ -1,6 +1,6 @@
 // The REGEDIT4 reader of `kivedit-store import`: any text is either read or refused with
-// the store's exception; nothing crashes or reads out of bounds, and what was read can be
-// written out again.
+// the store's exception; nothing crashes or reads out of bounds. What was read exports,
+// and the export imports into an empty store that exports the same text again.
 #include "localisation/RegeditText.h"
 
 #include <cstdlib>
@@ -10,28 +10,40 @@
 
 namespace {
 
-kiv::RegistryFile& store() {
-    static kiv::RegistryFile* file = [] {
-        const char* dir = std::getenv("KIVEDIT_FUZZ_DIR");
-        std::string path = std::string(dir ? dir : "/tmp") + "/regedit-fuzz-" + std::to_string(getpid()) + ".sqlite";
-        return new kiv::RegistryFile(path);
-    }();
-    return *file;
+std::string scratch(const char* name) {
+    const char* dir = std::getenv("KIVEDIT_FUZZ_DIR");
+    return std::string(dir ? dir : "/tmp") + "/regedit-fuzz-" + std::to_string(getpid()) + name + ".sqlite";
+}
+
+// An empty store at path: the files of the last input removed.
+void clear(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
+}
+
+std::string exported(kiv::RegistryFile& file) {
+    std::ostringstream out;
+    kiv::ExportRegedit(file, "", out);
+    return out.str();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string first = scratch("a"), second = scratch("b");
+    clear(first);
+    clear(second);
+    kiv::RegistryFile store(first);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        kiv::ImportRegedit(store(), in);
+        kiv::ImportRegedit(store, in);
     } catch (const kiv::Exception&) {
         return 0;  // refused with a message: fine
     }
-    std::ostringstream out;
-    try {
-        kiv::ExportRegedit(store(), "Software", out);
-    } catch (const kiv::Exception&) {
-    }
+    // From here on an exception is a fault: it escapes and the fuzzer reports it.
+    const std::string text = exported(store);
+    kiv::RegistryFile copy(second);
+    std::istringstream back(text);
+    kiv::ImportRegedit(copy, back);
+    if (exported(copy) != text) __builtin_trap();
     return 0;
 }

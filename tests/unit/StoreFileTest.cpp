@@ -2,6 +2,7 @@
 // be written or read. Processes are the kivedit-store tool.
 #include "localisation/LanguageStore.h"
 
+#include "StoreTool.h"
 #include "TempStore.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +20,16 @@
 namespace kiv {
 namespace {
 
-struct ToolRun {
-    int rc = -1;
-    std::string out, err;
-};
+using test::ToolRun;
 
-// Runs the tool on store; as an unprivileged user when asked and we are root, since
-// root may write whatever the file's rights say.
 pid_t spawn(const std::vector<std::string>& args, const std::string& store, const std::string& outFile,
             const std::string& errFile, bool unprivileged = false) {
-    std::vector<std::string> argv;
-    if (unprivileged && geteuid() == 0)
-        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(KIVEDIT_STORE_TOOL);
-    argv.push_back("--store");
-    argv.push_back(store);
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen(outFile.c_str(), "w", stdout);
-        freopen(errFile.c_str(), "w", stderr);
-        std::vector<char*> c;
-        for (auto& a : argv) c.push_back(a.data());
-        c.push_back(nullptr);
-        execv(c[0], c.data());
-        _exit(127);
-    }
-    return pid;
+    return test::spawnTool(args, store, outFile, errFile, unprivileged);
 }
 
 ToolRun run(const test::TempDir& dir, const std::string& store, const std::vector<std::string>& args,
-        bool unprivileged = false) {
-    static int n = 0;
-    const std::string out = dir.path("out" + std::to_string(++n)), err = dir.path("err" + std::to_string(n));
-    int status = 0;
-    waitpid(spawn(args, store, out, err, unprivileged), &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readBytes(out), test::readBytes(err)};
+            bool unprivileged = false) {
+    return test::runTool(dir, store, args, {unprivileged, {}});
 }
 
 std::string integrity(const std::string& path) {
@@ -107,31 +82,30 @@ TEST(StoreFile, EightWritersAtOnceLoseNoWriteAndLeaveTheLastValue) {
     EXPECT_EQ(integrity(temp.path()), "ok");
 }
 
-TEST(StoreFile, AKilledWriterLosesNoCommittedItem) {
+// The second import is killed while its transaction has already spilled pages into
+// the journal: the first import's items stay, none of the second's appear.
+TEST(StoreFile, AKilledImportLeavesTheStoreAsTheLastCommitLeftIt) {
     test::TempStore temp;
-    const int items = 20000;
-    pid_t pid = spawn({"import", writerFile(temp.dir(), 0, items, 1)}, temp.path(), temp.dir().path("o"),
+    ToolRun first = run(temp.dir(), temp.path(), {"import", writerFile(temp.dir(), 0, 200, 1)});
+    ASSERT_EQ(first.rc, 0) << first.err;
+    pid_t pid = spawn({"import", writerFile(temp.dir(), 1, 300000, 1)}, temp.path(), temp.dir().path("o"),
                       temp.dir().path("e"));
-    std::map<QString, QString> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.size() < 300 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        RegistryFile file(temp.path());
-        auto key = file.openKey(HKEY_LOCAL_MACHINE, "Software\\KIV\\KivEditor\\Lang\\Shared");
-        if (!key) continue;
-        auto info = file.queryInfo(*key);
-        for (uint32_t i = 0; info && i < info->values; ++i)
-            if (auto name = file.enumValue(*key, i))
-                seen[QString::fromStdString(*name)] = QString::fromStdString(file.queryValue(*key, *name)->data);
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat st{};
+    while (std::chrono::steady_clock::now() < deadline &&
+           (stat((temp.path() + "-wal").c_str(), &st) != 0 || st.st_size < (1 << 20)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer finished before it was killed";
-    ASSERT_GE(seen.size(), 300u);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
     TRegistry reg;
-    seen.erase(QStringLiteral("common"));  // rewritten after we saw it
-    for (const auto& [name, text] : seen) ASSERT_EQ(ReadItem(reg, "Lang", "Shared", name), text) << name.toStdString();
+    QStringList names;
+    ListItems(reg, "Lang", "Shared", names);
+    EXPECT_EQ(names.size(), 201);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(ReadItem(reg, "Lang", "Shared", QStringLiteral("item 0-%1").arg(i)), QStringLiteral("0-%1-last").arg(i));
+    EXPECT_EQ(ReadItem(reg, "Lang", "Shared", "common"), "0-199");
     EXPECT_EQ(integrity(temp.path()), "ok");
 }
 
@@ -142,23 +116,23 @@ protected:
         chmod(temp.dir().path("").c_str(), 0755);
         run(temp.dir(), temp.path(), {"set", "English", "Dialogs", "Caption", "Tab Stops"});
     }
-    void expectNoKeys(const std::string& store) {
-        ToolRun r = run(temp.dir(), store, {"languages"}, true);
-        EXPECT_EQ(r.rc, 0) << r.err;
-        EXPECT_EQ(r.out, "");
-        r = run(temp.dir(), store, {"get", "English", "Dialogs", "Caption"}, true);
-        EXPECT_EQ(r.rc, 0) << r.err;
-        EXPECT_EQ(r.out, "\n");
-        r = run(temp.dir(), store, {"set", "English", "Dialogs", "Caption", "x"}, true);
-        EXPECT_EQ(r.rc, 1);
-        EXPECT_EQ(r.err, "kivedit-store: Failed to set data for 'Caption'\n");
+    // The window's operations find no key; the tool says why and exits 1.
+    void expectNoKeys(const std::string& store, const std::string& cause) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"languages"}, {"get", "English", "Dialogs", "Caption"},
+              {"set", "English", "Dialogs", "Caption", "x"}}) {
+            ToolRun r = run(temp.dir(), store, args, true);
+            EXPECT_EQ(r.rc, 1) << args[0];
+            EXPECT_EQ(r.out, "") << args[0];
+            EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
+        }
     }
     test::TempStore temp;
 };
 
 TEST_F(Unwritable, AReadOnlyStoreFileOpensNoKey) {
     chmod(temp.path().c_str(), 0644);
-    expectNoKeys(temp.path());
+    expectNoKeys(temp.path(), "cannot be written (Permission denied)");
     EXPECT_EQ(run(temp.dir(), temp.path(), {"get", "English", "Dialogs", "Caption"}).out, "Tab Stops\n");
 }
 
@@ -169,8 +143,12 @@ TEST_F(Unwritable, AStoreInAFolderWithoutWriteRightsOpensNoKey) {
     run(temp.dir(), store, {"set", "English", "Dialogs", "Caption", "Tab Stops"});
     chmod(store.c_str(), 0666);
     chmod(folder.c_str(), 0555);
-    expectNoKeys(store);
-    expectNoKeys(folder + "/missing/store.sqlite");
+    expectNoKeys(store, "cannot be written (Permission denied)");
+    ToolRun r = run(temp.dir(), folder + "/missing/store.sqlite", {"languages"}, true);
+    EXPECT_EQ(r.err, "kivedit-store: The language store '" + folder + "/missing/store.sqlite' does not exist\n");
+    r = run(temp.dir(), folder + "/missing/store.sqlite", {"set", "English", "Dialogs", "Caption", "x"}, true);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("cannot be created (Permission denied)"), std::string::npos) << r.err;
 }
 
 TEST(StoreFile, AMissingFolderIsCreatedOnFirstUse) {

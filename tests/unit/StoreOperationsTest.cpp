@@ -184,11 +184,11 @@ TEST_F(Copy, CopiesEveryValueWithDataWithItsTypeToAnyDepth) {
 
 TEST_F(Copy, DoesNothingWhenTheTargetExistsOrTheTemplateDoesNot) {
     sections(QStringLiteral("deutsch"));  // exists, empty
-    CopyLanguage(reg, QStringLiteral("English"), QStringLiteral("Deutsch"));
+    EXPECT_EQ(CopyLanguage(reg, QStringLiteral("English"), QStringLiteral("Deutsch")), CopyResult::Exists);
     EXPECT_TRUE(sections(QStringLiteral("Deutsch")).isEmpty());
-    CopyLanguage(reg, QStringLiteral("Missing"), QStringLiteral("Other"));
+    EXPECT_EQ(CopyLanguage(reg, QStringLiteral("Missing"), QStringLiteral("Other")), CopyResult::NoTemplate);
     EXPECT_EQ(languages(), (QStringList{"deutsch", "English"}));
-    CopyLanguage(reg, QStringLiteral("English"), QStringLiteral("ENGLISH"));
+    EXPECT_EQ(CopyLanguage(reg, QStringLiteral("English"), QStringLiteral("ENGLISH")), CopyResult::Exists);
     EXPECT_EQ(languages(), (QStringList{"deutsch", "English"}));
 }
 

@@ -1,9 +1,14 @@
 #include "editor/Main.h"
+#include "localisation/LanguageSeed.h"
 #include "localisation/LanguageStore.h"
 #include "ScriptedPrompts.h"
 #include "TempStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+#include <QStandardPaths>
 
 #include <fstream>
 
@@ -67,6 +72,74 @@ TEST(MainLanguageTexts, ADamagedStoreIsNamedAndTheWindowStillSpeaksEnglish) {
     ASSERT_EQ(prompts.warnings.size(), 1);
     EXPECT_TRUE(prompts.warnings.front().contains(QString::fromStdString(store.path())));
     expectTexts(form, English);
+}
+
+// Another program in the middle of a write: the sqlite3 shell holding the write lock.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& store) {
+        m_shell.start(QStringLiteral("sqlite3"), {QString::fromStdString(store)});
+        m_shell.write("BEGIN IMMEDIATE;\nINSERT INTO vals(key, name, fold, type, data) VALUES(-1, 'x', 'x', 1, '');\n"
+                      "SELECT 'locked';\n");
+        while (!m_shell.readAllStandardOutput().contains("locked") && m_shell.waitForReadyRead(5000)) {
+        }
+    }
+    ~LockHolder() {
+        m_shell.closeWriteChannel();
+        m_shell.kill();
+        m_shell.waitForFinished();
+    }
+
+private:
+    QProcess m_shell;
+};
+
+TEST(MainLanguageTexts, AStoreLockedBeforeSeedingGivesTheBuiltInTextsAndOneNotice) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";
+    test::TempStore store;
+    ASSERT_TRUE(RegistryFile(store.path()).usable());  // tables, no language
+    LockHolder lock(store.path());
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    expectTexts(form, English);  // at once, before any wait
+    EXPECT_TRUE(prompts.notices.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.notices.isEmpty(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(prompts.notices.size(), 1) << prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(prompts.warnings.isEmpty());
+    expectTexts(form, English);
+}
+
+TEST(MainLanguageTexts, AStoreReleasedSoonAfterTheStartIsSeededAndRead) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";
+    test::TempStore store;
+    ASSERT_TRUE(RegistryFile(store.path()).usable());
+    auto lock = std::make_unique<LockHolder>(store.path());
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    form.Language = "Russian";
+    lock.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.NotFoundText == QStringLiteral("Текст не найден"); }, 10000));
+    EXPECT_TRUE(prompts.notices.isEmpty());
+    TRegistry reg;
+    QStringList languages;
+    ListLanguages(reg, languages);
+    EXPECT_EQ(languages, (QStringList{"English", "Russian"}));
+}
+
+TEST(MainLanguageTexts, ASeededStoreIsReadWhileAnotherProgramWrites) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";
+    test::TempStore store;
+    {
+        TRegistry reg;
+        SeedLanguages(reg);
+        WriteItem(reg, "English", "Common Texts", "New File Message", "Nameless");
+    }
+    LockHolder lock(store.path());
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    EXPECT_EQ(form.UntitledText, "Nameless");
+    EXPECT_TRUE(prompts.notices.isEmpty());
 }
 
 }  // namespace
