@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -69,6 +70,71 @@ TEST(ReadBackScan, CountsAndPlacesTheAffectedBytesAcrossPieces) {
     moved.add("a\x84" "b\x8A" "c\xBC", 6);
     EXPECT_EQ(same.fingerprint(), scan.fingerprint());
     EXPECT_NE(moved.fingerprint(), scan.fingerprint());
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+std::string utf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+std::string shownAs(char32_t c) {
+    if (!readback::isControl(c)) return utf8(c);
+    char name[16];
+    std::snprintf(name, sizeof name, "control U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+std::string hex(unsigned char b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+// The README's two tables of characters that read differently, made from the table itself.
+std::string readmeTables() {
+    std::ostringstream out;
+    out << "| typed in the editor | Windows-1250 | saved as | the file shows |\n|---|---|---|---|\n";
+    for (int i = 0x80; i < 256; ++i) {
+        const auto b = static_cast<unsigned char>(i);
+        if (!readback::savedDiffers(b)) continue;
+        out << "| " << shownAs(readback::shownInEditor(b)) << " | " << hex(b) << " | " << hex(ToServerCode[b]) << " | "
+            << shownAs(readback::readInFile(ToServerCode[b])) << " |\n";
+    }
+    out << "\n| in the file (ISO 8859-2) | byte | the editor shows | Save writes |\n|---|---|---|---|\n";
+    for (int i = 0x80; i < 256; ++i) {
+        const auto b = static_cast<unsigned char>(i);
+        if (!readback::shownDiffers(b)) continue;
+        const unsigned char back = ToServerCode[ToEditCode[b]];
+        out << "| " << shownAs(readback::readInFile(b)) << " | " << hex(b) << " | "
+            << shownAs(readback::shownInEditor(ToEditCode[b])) << " | "
+            << (back == b ? std::string("the same byte") : hex(back) + " (" + shownAs(readback::readInFile(back)) + ")")
+            << " |\n";
+    }
+    return out.str();
+}
+
+TEST(ReadBackTable, TheReadmeListsEveryAffectedCharacterAsTheTableSays) {
+    const std::string here = __FILE__;
+    std::ifstream in(here.substr(0, here.rfind("/tests/")) + "/README.md", std::ios::binary);
+    const std::string readme((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(readme.find(readmeTables()), std::string::npos) << "put these tables into the README:\n"
+                                                              << readmeTables();
 }
 
 }  // namespace
