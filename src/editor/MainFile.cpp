@@ -8,7 +8,9 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/Memory.h"
 #include "platform/Prompts.h"
+#include "platform/ReadableName.h"
 
 #include <QDateTime>
 #include <QDropEvent>
@@ -101,9 +103,30 @@ bool TMainForm::confirmOverwriteChanged() {
     return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
 }
 
+namespace {
+
+// The text in the control takes up to three bytes a character, with its line index and
+// undo room besides: a file that cannot fit is refused before anything is read.
+constexpr int64_t kMemoryPerFileByte = 3;
+
+void checkMemoryFor(const std::string& source) {
+    const FileIdentity file = IdentityOf(source);
+    if (!file.exists) return;
+    const int64_t needed = file.size * kMemoryPerFileByte;
+    const int64_t available = AvailableMemory();
+    if (needed <= available) return;
+    constexpr int64_t kMiB = 1 << 20;
+    throw Exception(ReadableName(source) + " is too big to open here.",
+                    "It needs about " + std::to_string(needed / kMiB) + " MB of memory; " +
+                        std::to_string(available / kMiB) + " MB are free. Nothing was changed.");
+}
+
+}  // namespace
+
 void TMainForm::LoadFile(const QString& path, bool remember) {
     Busy busy(m_fileBusy);
     const std::string source = PathBytes(path);
+    checkMemoryFor(source);
     // This window's own lock must not stand in the way of reopening its file.
     if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
     ReadBackScan scan(ReadBackScan::Side::Source);
@@ -117,7 +140,12 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
         [&](const char* data, size_t n) { scan.add(data, n); });
     if (!copy) return;
     FileReader text = copy->readCopy();
-    EditWnd->loadFrom(text);
+    try {
+        EditWnd->loadFrom(text);
+    } catch (const std::bad_alloc&) {
+        throw Exception("Not enough memory to open " + ReadableName(source) + ".",
+                        "The text shown before is kept; the working copy holds the file's text.");
+    }
     m_workingCopy = std::move(copy);
     SourceFileName = path;
     SetFileName(WorkingCopyName(path));

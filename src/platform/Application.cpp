@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <new>
+
 namespace kiv {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -39,9 +41,22 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::showException(const std::exception& error) {
+    // An error while an error box is up (a repaint that runs out of memory again, say) is
+    // not stacked on it: the box already tells, and a loop of boxes would never end.
+    if (m_showingError) return;
+    m_showingError = true;
+    struct Shown {
+        bool& flag;
+        ~Shown() { flag = false; }
+    } shown{m_showingError};
+    QString text = QString::fromStdString(error.what());
     QString detail;
     if (auto* e = dynamic_cast<const Exception*>(&error)) detail = QString::fromStdString(e->detail());
-    Prompts::current().error(activeWindow(), m_title, QString::fromStdString(error.what()), detail);
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
+        text = QStringLiteral("Out of memory: the last command could not be completed.");
+        detail = QStringLiteral("The text and the working copy are as they were before it.");
+    }
+    Prompts::current().error(activeWindow(), m_title, text, detail);
 }
 
 void TApplication::showException(std::exception_ptr error) {

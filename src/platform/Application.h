@@ -47,6 +47,7 @@ private:
     int m_hintDelay = 500;
     std::map<int, QCursor> m_cursors;
     MessageHook m_hook;
+    bool m_showingError = false;
 };
 
 // Runs a command and shows its exception, if any, as the default display does.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace kiv {
 
@@ -7,5 +8,9 @@ namespace kiv {
 // does not fault in fresh pages each time. The price is that the process keeps its
 // peak memory after such an operation.
 void KeepLargeBlocksForReuse();
+
+// Bytes this process may still take: what the system has available, and no more than its
+// address-space and data limits leave. Used to refuse work that cannot fit before starting it.
+int64_t AvailableMemory();
 
 }  // namespace kiv
