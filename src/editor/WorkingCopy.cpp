@@ -97,11 +97,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
     std::unique_ptr<WorkingCopy> wc(new WorkingCopy(source));
     FileReader reader(source, OpenFor::ReadWrite);
     wc->m_sourceIdentity = reader.identity();
-    struct stat st {};
-    if (::stat(source.c_str(), &st) == 0) {
-        wc->m_copyMode = st.st_mode & 0666;
-        wc->m_sourceGroup = st.st_gid;
-    }
+    wc->takeRightsOf(source);
     wc->m_copyFd = OpenOwnFile(wc->m_copy, source);
     if (wc->m_copyFd >= 0) {
         FileReader copy(wc->m_copyFd, wc->m_copy);
@@ -131,13 +127,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     std::unique_ptr<WorkingCopy> wc(new WorkingCopy(source));
     std::unique_ptr<FileReader> reader;
     if (IdentityOf(source).exists) reader = std::make_unique<FileReader>(source, OpenFor::Read);
-    if (reader) {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) == 0) {
-            wc->m_copyMode = st.st_mode & 0666;
-            wc->m_sourceGroup = st.st_gid;
-        }
-    }
+    if (reader) wc->takeRightsOf(source);
     wc->m_copyFd = OpenOwnFile(wc->m_copy, source);
     if (wc->m_copyFd >= 0) {
         FileReader copy(wc->m_copyFd, wc->m_copy);
@@ -145,6 +135,13 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
         if (ask(Leftover{wc->m_copy, modifiedNs(wc->m_copyFd)}) != LeftoverChoice::Discard) return nullptr;
     }
     return wc;
+}
+
+void WorkingCopy::takeRightsOf(const std::string& source) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return;
+    m_copyMode = st.st_mode & 0666;
+    m_sourceGroup = st.st_gid;
 }
 
 FileReader WorkingCopy::readCopy() const {

@@ -72,6 +72,8 @@ public:
 
 private:
     explicit WorkingCopy(const std::string& source);
+    // The copy gets no more rights than the source: its permission bits and group.
+    void takeRightsOf(const std::string& source);
     void convertSource(FileReader& source, const SeenBytes& seen = {});
     void publish(const std::string& temp, int fd);
     void removeCopy();
