@@ -58,8 +58,11 @@ private:
         if (!QAccessible::isActive()) return;
         switch (change.kind) {
         case DocumentWatch::Kind::Inserted: {
-            QAccessibleTextInsertEvent event(m_edit, m_edit->characterAtByte(change.position),
-                                             QString::fromUtf8(change.utf8, change.length));
+            const int at = m_edit->characterAtByte(change.position);
+            const QString inserted =
+                change.utf8 ? QString::fromUtf8(change.utf8, change.length)
+                            : m_edit->unicodeText(at, m_edit->characterAtByte(change.position + change.length));
+            QAccessibleTextInsertEvent event(m_edit, at, inserted);
             QAccessible::updateAccessibility(&event);
             break;
         }

@@ -1,5 +1,6 @@
 # Walks the running program's accessibility tree as a screen reader does. Run by
 # accessibility.sh with the system's python3 (pyatspi) on the program's bus.
+import re
 import subprocess
 import sys
 import time
@@ -64,7 +65,7 @@ def pump(seconds):
 
 events = []
 pyatspi.Registry.registerEventListener(events.append, "object:text-changed:insert",
-                                       "object:text-caret-moved")
+                                       "object:text-changed:delete", "object:text-caret-moved")
 
 app = wait_for(application, "the program on the accessibility bus")
 main = next(w for w in children(app) if "Editor 8859-2" in (w.name or ""))
@@ -94,15 +95,28 @@ if line.rstrip("\r\n") != "riadok dva" or start != 14:
 
 events.clear()
 subprocess.run(["xdotool", "type", "--delay", "60", "xy"], check=True)
-pump(1.5)
-inserts = [(e.detail1, e.any_data) for e in events if e.type.startswith("object:text-changed:insert")]
-carets = [e.detail1 for e in events if e.type.startswith("object:text-caret-moved")]
+for _ in range(25):
+    pump(0.2)
+    inserts = [(e.detail1, e.any_data) for e in events if e.type.startswith("object:text-changed:insert")]
+    carets = [e.detail1 for e in events if e.type.startswith("object:text-caret-moved")]
+    if len(inserts) >= 2 and carets[-1:] == [18]:
+        break
 if inserts != [(16, "x"), (17, "y")]:
     fail(f"insert events while typing 'xy': {inserts}")
 if not carets or carets[-1] != 18:
-    fail(f"caret events while typing: {carets}")
+    fail(f"caret events while typing: {carets} among {[(e.type, e.detail1) for e in events]}")
 if text.getText(14, 24) != "rixyadok d":
     fail(f"typed text: {text.getText(14, 24)!r}")
+
+events.clear()
+keys("BackSpace")
+for _ in range(25):
+    pump(0.2)
+    deletes = [(e.detail1, e.any_data) for e in events if e.type.startswith("object:text-changed:delete")]
+    if deletes:
+        break
+if deletes != [(17, "y")]:
+    fail(f"delete events for BackSpace: {deletes}")
 
 # Every control a reader can land on has a name to speak, without the '&' of its mnemonic.
 SPOKEN = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT,
@@ -130,7 +144,7 @@ def check_names(window, where):
             fail(f"{where}: the combo box {name!r} has no label")
         if not name.strip():
             fail(f"{where}: a {node.getRoleName()} without a name")
-        elif "&" in name.replace("&&", ""):
+        elif re.search(r"&\w", name):  # a mnemonic's mark; "Save & Next" is a caption's own
             fail(f"{where}: {node.getRoleName()} {name!r} shows its '&'")
         print(f"  {where}: {node.getRoleName()} {name!r}" + (f" labelled {label!r}" if label else ""), flush=True)
 
@@ -170,13 +184,17 @@ def open_dialog(where, *open_keys):
     return window
 
 
-for where, open_keys in [("Find", ["ctrl+f"]), ("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"]),
-                         ("Languages for the editor", ["Menu", "l"])]:
+for where, open_keys in [("Find", ["ctrl+f"]), ("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
     close(open_dialog(where, *open_keys))
+
+chooser = open_dialog("Languages for the editor", "Menu", "l")
+keys("Tab", "Down", "Return")  # edit the next language of the list
+editor = wait_for(lambda: (w := active_window()) and w.name != chooser.name and w or None, "the language editor")
+check_names(editor, "Language editor")
+close(editor)
 
 languages = open_dialog("Select language", "Menu", "g")
 cells = [n.name for n in walk(languages) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-print("  Select language: rows", cells, [(n.getRoleName(), n.name) for n in walk(languages)], flush=True)
 if not any(cells):
     fail(f"Select language: the rows read {cells}")
 close(languages)
