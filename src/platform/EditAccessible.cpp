@@ -83,7 +83,7 @@ private:
     void announceCaret() {
         if (!QAccessible::isActive()) return;
         const int caret = m_edit->caretPosition();
-        const int anchor = m_edit->anchorPosition();
+        const int anchor = m_edit->hasSelection() ? m_edit->anchorPosition() : caret;
         if (anchor != m_anchor || caret != m_caret) {
             const bool hadSelection = m_anchor != m_caret;
             if (hadSelection || anchor != caret) {

@@ -184,6 +184,27 @@ def open_dialog(where, *open_keys):
     return window
 
 
+# A popup menu is no top-level object of the application: a reader meets it through the
+# focus of its first entry, as here.
+focus_main()
+pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused")
+events.clear()
+keys("Menu", "Down")
+
+
+def focused_menu_item():
+    pump(0.2)
+    return next((e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1
+                 and e.source.getRole() == pyatspi.ROLE_MENU_ITEM), None)
+
+
+popup = wait_for(focused_menu_item, "the context menu's focused entry").parent
+check_names(popup, "context menu")
+entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+if "Select All" not in entries or "About KivEdit..." not in entries:
+    fail(f"context menu entries: {entries}")
+keys("Escape")
+
 for where, open_keys in [("Find", ["ctrl+f"]), ("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
     close(open_dialog(where, *open_keys))
 

@@ -13,7 +13,7 @@ export KIVEDIT_STORE="$work/store.sqlite"
 # A Slovak text on the server (ISO 8859-2) whose letters all have their own form in the editor.
 printf '\xa9\xbbastn\xfd \xbeiak\r\nriadok dva\n' >"$work/doc.txt"
 
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -s "$binary" "$work" "$here" <<'INNER'
 set -euo pipefail
 binary=$1
