@@ -205,8 +205,18 @@ if "Select All" not in entries or "About KivEdit..." not in entries:
     fail(f"context menu entries: {entries}")
 keys("Escape")
 
-for where, open_keys in [("Find", ["ctrl+f"]), ("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
+for where, open_keys in [("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
     close(open_dialog(where, *open_keys))
+
+find = open_dialog("Find", "ctrl+f")
+subprocess.run(["xdotool", "type", "--delay", "30", "zzz"], check=True)
+keys("Return")
+notice = wait_for(lambda: (w := active_window()) and w.name != find.name and w or None, "the not-found notice")
+check_names(notice, "notice")
+if not any(n.getRole() == pyatspi.ROLE_LABEL and n.name for n in walk(notice)):
+    fail("notice: no readable message")
+close(notice, "Return")
+close(find)
 
 chooser = open_dialog("Languages for the editor", "Menu", "l")
 keys("Tab", "Down", "Return")  # edit the next language of the list
@@ -225,7 +235,7 @@ links = [n for n in walk(about) if n.getRole() == pyatspi.ROLE_LINK]
 if not links:
     fail("About: no link")
 for link in links:
-    if not (link.description or "").endswith(link.name) or ":" not in link.description:
+    if not re.match(r"(mailto|http|ftp|file):.", link.description or ""):
         fail(f"About: the link {link.name!r} tells no address: {link.description!r}")
 close(about, "Return")  # the box has no cancel button
 
