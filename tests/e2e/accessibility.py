@@ -63,6 +63,72 @@ def pump(seconds):
         time.sleep(0.02)
 
 
+# Every control a reader can land on has a name to speak, without the '&' of its mnemonic.
+SPOKEN = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT,
+          pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_SPIN_BUTTON,
+          pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LINK,
+          pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TOGGLE_BUTTON}
+
+
+def labelled_by(node):
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            return relation.getTarget(0).name
+    return None
+
+
+def check_names(window, where):
+    for node in walk(window):
+        role = node.getRole()
+        if role not in SPOKEN or not node.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        name = node.name or ""
+        label = labelled_by(node)
+        if role == pyatspi.ROLE_COMBO_BOX and not label:
+            # The name of a box on this desktop is its value; the reader speaks its label.
+            fail(f"{where}: the combo box {name!r} has no label")
+        if not name.strip():
+            fail(f"{where}: a {node.getRoleName()} without a name")
+        elif re.search(r"&\w", name):  # a mnemonic's mark; "Save & Next" is a caption's own
+            fail(f"{where}: {node.getRoleName()} {name!r} shows its '&'")
+        print(f"  {where}: {node.getRoleName()} {name!r}" + (f" labelled {label!r}" if label else ""), flush=True)
+
+
+def active_window():
+    for w in children(app):
+        state = w.getState()
+        if state.contains(pyatspi.STATE_ACTIVE) and state.contains(pyatspi.STATE_SHOWING) and w != main:
+            return w
+    return None
+
+
+def focus_main():
+    # Without a window manager nobody gives the focus back after a dialog closes.
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Editor 8859-2 - doc.txt~$",
+                    "windowfocus", "--sync"], check=True)
+    time.sleep(0.3)
+
+
+def close(window, key="Escape"):
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window.name}$", "windowfocus", "--sync"])
+    keys(key)
+
+
+def open_dialog(where, *open_keys):
+    focus_main()
+    wait_for(lambda: None if active_window() else True, "no dialog left open", seconds=5)
+    keys(*open_keys)
+    window = wait_for(active_window, f"the {where} window", seconds=10)
+    check_names(window, where)
+    return window
+
+
+def focused_menu_item():
+    pump(0.2)
+    return next((e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1
+                 and e.source.getRole() == pyatspi.ROLE_MENU_ITEM), None)
+
+
 events = []
 pyatspi.Registry.registerEventListener(events.append, "object:text-changed:insert",
                                        "object:text-changed:delete", "object:text-caret-moved")
@@ -118,70 +184,10 @@ for _ in range(25):
 if deletes != [(17, "y")]:
     fail(f"delete events for BackSpace: {deletes}")
 
-# Every control a reader can land on has a name to speak, without the '&' of its mnemonic.
-SPOKEN = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT,
-          pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_SPIN_BUTTON,
-          pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LINK,
-          pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TOGGLE_BUTTON}
-
-
-def labelled_by(node):
-    for relation in node.getRelationSet():
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-            return relation.getTarget(0).name
-    return None
-
-
-def check_names(window, where):
-    for node in walk(window):
-        role = node.getRole()
-        if role not in SPOKEN or not node.getState().contains(pyatspi.STATE_SHOWING):
-            continue
-        name = node.name or ""
-        label = labelled_by(node)
-        if role == pyatspi.ROLE_COMBO_BOX and not label:
-            # The name of a box on this desktop is its value; the reader speaks its label.
-            fail(f"{where}: the combo box {name!r} has no label")
-        if not name.strip():
-            fail(f"{where}: a {node.getRoleName()} without a name")
-        elif re.search(r"&\w", name):  # a mnemonic's mark; "Save & Next" is a caption's own
-            fail(f"{where}: {node.getRoleName()} {name!r} shows its '&'")
-        print(f"  {where}: {node.getRoleName()} {name!r}" + (f" labelled {label!r}" if label else ""), flush=True)
-
-
 menu_names = [n.name for n in walk(main) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
 if "Uložiť na server" not in menu_names or "Nájsť nejaký text" not in menu_names:
     fail(f"menu entries: {menu_names}")
 check_names(main, "main window")
-
-
-def active_window():
-    for w in children(app):
-        state = w.getState()
-        if state.contains(pyatspi.STATE_ACTIVE) and state.contains(pyatspi.STATE_SHOWING) and w != main:
-            return w
-    return None
-
-
-def focus_main():
-    # Without a window manager nobody gives the focus back after a dialog closes.
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Editor 8859-2 - doc.txt~$",
-                    "windowfocus", "--sync"], check=True)
-    time.sleep(0.3)
-
-
-def close(window, key="Escape"):
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window.name}$", "windowfocus", "--sync"])
-    keys(key)
-
-
-def open_dialog(where, *open_keys):
-    focus_main()
-    wait_for(lambda: None if active_window() else True, "no dialog left open", seconds=5)
-    keys(*open_keys)
-    window = wait_for(active_window, f"the {where} window", seconds=10)
-    check_names(window, where)
-    return window
 
 
 # A popup menu is no top-level object of the application: a reader meets it through the
@@ -190,12 +196,6 @@ focus_main()
 pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused")
 events.clear()
 keys("Menu", "Down")
-
-
-def focused_menu_item():
-    pump(0.2)
-    return next((e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1
-                 and e.source.getRole() == pyatspi.ROLE_MENU_ITEM), None)
 
 
 popup = wait_for(focused_menu_item, "the context menu's focused entry").parent
