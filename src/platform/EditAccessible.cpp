@@ -41,8 +41,11 @@ std::string toCodePage(const QString& text) {
 
 class EditAnnouncer : public QObject {
 public:
-    explicit EditAnnouncer(EditControl* edit)
-        : QObject(edit), m_edit(edit), m_watch([this](const DocumentWatch::Change& c) { onChange(c); }) {
+    EditAnnouncer(EditControl* edit, AccessibilityListener listener)
+        : QObject(edit),
+          m_edit(edit),
+          m_listener(std::move(listener)),
+          m_watch([this](const DocumentWatch::Change& c) { onChange(c); }) {
         m_watch.watch(edit->documentHandle());
         connect(edit, &EditControl::documentReplaced, this, [this] {
             m_watch.watch(m_edit->documentHandle());
@@ -55,7 +58,7 @@ public:
 
 private:
     void onChange(const DocumentWatch::Change& change) {
-        if (!QAccessible::isActive()) return;
+        if (!m_listener.listening()) return;
         switch (change.kind) {
         case DocumentWatch::Kind::Inserted: {
             const int at = m_edit->characterAtByte(change.position);
@@ -63,7 +66,7 @@ private:
                 change.utf8 ? QString::fromUtf8(change.utf8, change.length)
                             : m_edit->unicodeText(at, m_edit->characterAtByte(change.position + change.length));
             QAccessibleTextInsertEvent event(m_edit, at, inserted);
-            QAccessible::updateAccessibility(&event);
+            m_listener.hear(&event);
             break;
         }
         case DocumentWatch::Kind::AboutToDelete:
@@ -73,7 +76,7 @@ private:
             break;
         case DocumentWatch::Kind::Deleted: {
             QAccessibleTextRemoveEvent event(m_edit, m_removedAt, m_removed);
-            QAccessible::updateAccessibility(&event);
+            m_listener.hear(&event);
             m_removed.clear();
             break;
         }
@@ -81,7 +84,7 @@ private:
     }
 
     void announceCaret() {
-        if (!QAccessible::isActive()) return;
+        if (!m_listener.listening()) return;
         const int caret = m_edit->caretPosition();
         const int anchor = m_edit->hasSelection() ? m_edit->anchorPosition() : caret;
         if (anchor != m_anchor || caret != m_caret) {
@@ -89,18 +92,19 @@ private:
             if (hadSelection || anchor != caret) {
                 QAccessibleTextSelectionEvent event(m_edit, std::min(anchor, caret), std::max(anchor, caret));
                 event.setCursorPosition(caret);
-                QAccessible::updateAccessibility(&event);
+                m_listener.hear(&event);
             }
         }
         if (caret != m_caret) {
             QAccessibleTextCursorEvent event(m_edit, caret);
-            QAccessible::updateAccessibility(&event);
+            m_listener.hear(&event);
         }
         m_caret = caret;
         m_anchor = anchor;
     }
 
     EditControl* m_edit;
+    AccessibilityListener m_listener;
     DocumentWatch m_watch;
     int m_caret = -1;
     int m_anchor = -1;
@@ -119,8 +123,8 @@ void EditAccessible::installFactory() {
     installed = true;
 }
 
-void EditAccessible::announceChanges(EditControl* edit) {
-    new EditAnnouncer(edit);
+void EditAccessible::announceChanges(EditControl* edit, AccessibilityListener listener) {
+    new EditAnnouncer(edit, std::move(listener));
 }
 
 EditControl* EditAccessible::edit() const {

@@ -7,10 +7,19 @@
 #include <QAccessibleWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace kiv {
 
 class EditControl;
+
+// Who hears the events: Qt's accessibility bridge, unless a test stands in for it.
+struct AccessibilityListener {
+    std::function<bool()> listening = [] { return QAccessible::isActive(); };
+    std::function<void(QAccessibleEvent*)> hear = [](QAccessibleEvent* event) {
+        QAccessible::updateAccessibility(event);
+    };
+};
 
 class EditAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
@@ -23,8 +32,8 @@ public:
     // exists: factories installed later are asked first.
     static void installFactory();
     // Tells assistive technology of the control's edits, caret moves and selections,
-    // each event carrying the change only. Costs nothing while none is active.
-    static void announceChanges(EditControl* edit);
+    // each event carrying the change only. Costs nothing while none listens.
+    static void announceChanges(EditControl* edit, AccessibilityListener listener = {});
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

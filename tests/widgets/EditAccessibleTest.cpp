@@ -1,9 +1,13 @@
+#include "platform/EditAccessible.h"
 #include "platform/EditControl.h"
+#include "TempDir.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kiv {
 namespace {
@@ -103,6 +107,46 @@ TEST(EditAccessible, EditsGoInAsWindows1250) {
     editable->deleteText(1, 3);
     EXPECT_EQ(f.edit.textBytes(), "\x8D" "astn\xFD \xBE" "ad\x80?\r\nriadok \x81 dva\nkoniec");
     EXPECT_TRUE(f.edit.isModified());
+}
+
+struct Heard {
+    QAccessible::Event type;
+    int position;
+    QString text;
+};
+
+TEST(EditAccessible, EditsAreToldWithTheChangeOnly) {
+    test::TempDir dir;
+    EditControl edit;
+    std::vector<Heard> heard;
+    EditAccessible::announceChanges(&edit, {[] { return true; }, [&heard](QAccessibleEvent* event) {
+                                                 if (auto* e = dynamic_cast<QAccessibleTextInsertEvent*>(event))
+                                                     heard.push_back({event->type(), e->changePosition(), e->textInserted()});
+                                                 if (auto* e = dynamic_cast<QAccessibleTextRemoveEvent*>(event))
+                                                     heard.push_back({event->type(), e->changePosition(), e->textRemoved()});
+                                             }});
+
+    edit.loadFromFile(dir.write("doc.txt", kText));  // a new document: not an edit
+    edit.setSelStart(14);
+    edit.replaceSel("\xBE\r\n");
+    edit.undo();
+    edit.replaceRange(8, 4, "x");
+    edit.clearAll();
+    edit.replaceSel("a");
+
+    const std::vector<Heard> expected = {
+        {QAccessible::TextInserted, 14, QStringLiteral("ľ\r\n")},
+        {QAccessible::TextRemoved, 14, QStringLiteral("ľ\r\n")},
+        {QAccessible::TextRemoved, 8, QStringLiteral("žiak")},
+        {QAccessible::TextInserted, 8, QStringLiteral("x")},
+        {QAccessible::TextInserted, 0, QStringLiteral("a")},
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(heard[i].type, expected[i].type) << i;
+        EXPECT_EQ(heard[i].position, expected[i].position) << i;
+        EXPECT_EQ(heard[i].text, expected[i].text) << i;
+    }
 }
 
 }  // namespace
