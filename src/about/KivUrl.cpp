@@ -1,6 +1,7 @@
 #include "about/KivUrl.h"
 
 #include "about/HandCursor.h"
+#include "about/KivUrlAccessible.h"
 #include "platform/Application.h"
 #include "platform/Shell.h"
 
@@ -20,6 +21,7 @@ TApplication* Program() {
 }  // namespace
 
 TKivUrl::TKivUrl(QWidget* parent) : QLabel(parent) {
+    installKivUrlAccessible();
     if (auto cursor = LoadHandCursor(); cursor && Program()) Program()->setScreenCursor(crHand, *cursor);
     setCursor(crHand);
     ActiveColor = clPurple;

@@ -43,6 +43,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     EditWnd->setWordWrap(true);
     EditWnd->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(EditWnd);
+    // A screen reader names the edit area after the document, as the caption does.
+    connect(this, &QWidget::windowTitleChanged, EditWnd, &QWidget::setAccessibleName);
     connect(EditWnd, &QWidget::customContextMenuRequested, this, &TMainForm::showContextMenu);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::EditMenuUpdate);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::schedulePauseSave);

@@ -2,6 +2,7 @@
 
 #include "localisation/FontColorChoice.h"
 #include "localisation/LanguageStore.h"
+#include "platform/AccessibleNames.h"
 #include "platform/Application.h"
 #include "platform/Beep.h"
 #include "platform/ButtonKeys.h"
@@ -48,6 +49,7 @@ TLanguageEditorForm::TLanguageEditorForm(QWidget* owner)
     connect(m_ui->TargetFontButton, &QToolButton::clicked, this, &TLanguageEditorForm::TargetFontButtonClick);
     m_ui->SaveButton->installEventFilter(this);
     FocusedButtonsTakeEnter(this);
+    NameEditableCombos(this);
 
     m_fontDialog = new QFontDialog(this);
     m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);

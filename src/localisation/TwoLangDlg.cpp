@@ -1,6 +1,7 @@
 #include "localisation/TwoLangDlg.h"
 
 #include "localisation/LanguageStore.h"
+#include "platform/AccessibleNames.h"
 #include "platform/ButtonKeys.h"
 #include "platform/Prompts.h"
 #include "ui_TwoLangDlg.h"
@@ -32,6 +33,7 @@ TTwoLanguageDialog::TTwoLanguageDialog(QWidget* owner)
     FormCreate();
     m_ui->TemplateCombo->setFocus();
     FocusedButtonsTakeEnter(this);
+    NameEditableCombos(this);
 }
 
 TTwoLanguageDialog::~TTwoLanguageDialog() = default;

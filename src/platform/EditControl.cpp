@@ -1,12 +1,11 @@
 #include "platform/EditControl.h"
 
 #include "platform/Cp1250.h"
+#include "platform/EditAccessible.h"
 #include "platform/Files.h"
 
 #include <Qsci/qscicommandset.h>
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -24,16 +23,6 @@ constexpr size_t kChunk = 1 << 20;
 constexpr double kMaxTabStopPixels = 1 << 16;
 constexpr size_t kMaxTabStops = 1024;
 
-// QScintilla's accessible object counts characters from the start of the text on every
-// caret move, which makes big files crawl; a plain accessible widget does not.
-QAccessibleInterface* plainAccessible(const QString& className, QObject* object) {
-    if ((className == QLatin1String("QsciScintilla") || className == QLatin1String("QsciScintillaBase") ||
-         className == QLatin1String("kiv::EditControl")) &&
-        object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-    return nullptr;
-}
-
 bool isCodePageCharacter(QChar c) {
     return kiv::cp1250::fromUnicode(c.unicode()).has_value();
 }
@@ -41,11 +30,7 @@ bool isCodePageCharacter(QChar c) {
 }  // namespace
 
 EditControl::EditControl(QWidget* parent) : QsciScintilla(parent) {
-    static bool factoryInstalled = false;
-    if (!factoryInstalled) {
-        QAccessible::installFactory(plainAccessible);
-        factoryInstalled = true;
-    }
+    EditAccessible::installFactory();
     setUtf8(true);
     prepareDocument();
     for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
@@ -59,6 +44,7 @@ EditControl::EditControl(QWidget* parent) : QsciScintilla(parent) {
     setBackspaceUnindents(false);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &EditControl::onUpdateUi);
     releaseUncommonKeys();
+    EditAccessible::announceChanges(this);
 }
 
 void EditControl::releaseUncommonKeys() {
@@ -273,6 +259,7 @@ void EditControl::loadFrom(FileReader& reader) {
     SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
     showFromTheStart();
     applyTabStopsToVisibleLines();
+    emit documentReplaced();
     emit contentChanged();
 }
 
@@ -311,6 +298,7 @@ void EditControl::clearAll() {
     prepareDocument();
     SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
     showFromTheStart();
+    emit documentReplaced();
     emit contentChanged();
     emit selectionMoved();
 }
@@ -518,6 +506,62 @@ void EditControl::inputMethodEvent(QInputMethodEvent* event) {
 
 int EditControl::lineEndMode() const {
     return static_cast<int>(SendScintilla(SCI_GETEOLMODE));
+}
+
+int32_t EditControl::caretPosition() const {
+    return characterPosition(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+int32_t EditControl::anchorPosition() const {
+    return characterPosition(SendScintilla(SCI_GETANCHOR));
+}
+
+void EditControl::setAnchorAndCaret(int32_t anchor, int32_t caret) {
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(bytePosition(anchor)), bytePosition(caret));
+}
+
+EditControl::CharacterRange EditControl::lineRange(int32_t character) const {
+    ensureCharacterIndex();
+    const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(std::max<int32_t>(character, 0)),
+                                    static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    auto lineStart = [this](long l) {
+        return static_cast<int32_t>(SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(l),
+                                                  static_cast<long>(SC_LINECHARACTERINDEX_UTF32)));
+    };
+    const bool last = line + 1 >= SendScintilla(SCI_GETLINECOUNT);
+    return CharacterRange{lineStart(line), last ? textLength() : lineStart(line + 1)};
+}
+
+QString EditControl::unicodeText(int32_t start, int32_t end) const {
+    const long from = bytePosition(start);
+    const long to = bytePosition(std::max(start, end));
+    if (to <= from) return QString();
+    const auto* utf8 = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    return QString::fromUtf8(utf8, to - from);
+}
+
+QRect EditControl::characterRect(int32_t character) const {
+    const long pos = bytePosition(character);
+    const long next = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    const int x = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, pos));
+    const int y = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos));
+    const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
+    int width = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, next)) - x;
+    if (width <= 0 || SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(next)) != line)
+        width = static_cast<int>(SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), " "));
+    return QRect(x, y, width, height);
+}
+
+int32_t EditControl::characterAt(const QPoint& viewportPoint) const {
+    const long pos = SendScintilla(SCI_CHARPOSITIONFROMPOINTCLOSE, static_cast<unsigned long>(viewportPoint.x()),
+                                   static_cast<long>(viewportPoint.y()));
+    return pos < 0 ? -1 : characterPosition(pos);
+}
+
+void* EditControl::documentHandle() const {
+    return SendScintillaPtrResult(SCI_GETDOCPOINTER);
 }
 
 }  // namespace kiv

@@ -83,7 +83,24 @@ public:
     void paste() override;  // exact clipboard text, kept inside Windows-1250
     int lineEndMode() const;
 
+    // What the accessible text (EditAccessible) reads; each costs time in proportion to
+    // the lines concerned, never to the whole text. Offsets as above, text as Unicode.
+    struct CharacterRange {
+        int32_t start;
+        int32_t end;
+    };
+    int32_t caretPosition() const;
+    int32_t anchorPosition() const;
+    void setAnchorAndCaret(int32_t anchor, int32_t caret);  // scrolls the caret into view
+    CharacterRange lineRange(int32_t character) const;     // up to the next line's start
+    QString unicodeText(int32_t start, int32_t end) const;
+    QRect characterRect(int32_t character) const;           // in the viewport's coordinates
+    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
+    int32_t characterAtByte(long utf8Position) const { return characterPosition(utf8Position); }
+    void* documentHandle() const;                           // for DocumentWatch
+
 signals:
+    void documentReplaced();  // loaded or cleared: a new document, changes were not told
     void contentChanged();
     void selectionMoved();
     // Characters that have no Windows-1250 form were typed, pasted or dropped and

@@ -49,6 +49,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(TApplication::instance()->title() + QStringLiteral(" Help"));
     m_browser = new QTextBrowser(this);
     m_browser->setOpenLinks(false);
+    m_browser->setAccessibleName(windowTitle());
     auto* backButton = new QToolButton(this);
     backButton->setText(QStringLiteral("&Back"));
     backButton->setArrowType(Qt::LeftArrow);

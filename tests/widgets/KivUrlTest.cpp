@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 
+#include <QAccessible>
 #include <QMetaProperty>
 #include <QTest>
 
@@ -185,6 +186,21 @@ TEST_F(Pressed, FailingClickHandlerStopsTheLinkButNotTheRelease) {
     EXPECT_EQ(prompts.errors, QStringList{"handler failed"});
     EXPECT_EQ(label.fontColor(), clBlue);
     EXPECT_EQ(events, (QStringList{"down", "up"}));
+}
+
+TEST(KivUrl, ScreenReadersHearALinkWithItsAddressAndCanOpenIt) {
+    RecordingShell shell;
+    TKivUrl label;
+    label.setText(QStringLiteral("Write to us"));
+    label.Url = QStringLiteral("ann@example.com");
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Write to us"));
+    EXPECT_EQ(link->text(QAccessible::Description), QStringLiteral("mailto:ann@example.com"));
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("mailto:ann@example.com")});
 }
 
 }  // namespace

@@ -1,0 +1,254 @@
+# Walks the running program's accessibility tree as a screen reader does. Run by
+# accessibility.sh with the system's python3 (pyatspi) on the program's bus.
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message, flush=True)
+
+
+def wait_for(find, what, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        found = find()
+        if found is not None:
+            return found
+        time.sleep(0.2)
+    sys.exit(f"not found: {what}")
+
+
+def children(node):
+    try:
+        return [c for c in node if c is not None]
+    except Exception:
+        return []
+
+
+def walk(node):
+    yield node
+    for child in children(node):
+        yield from walk(child)
+
+
+def application():
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        if any("Editor 8859-2" in (w.name or "") for w in children(app)):
+            return app
+    return None
+
+
+def keys(*names):
+    if not names:
+        return
+    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
+    time.sleep(0.4)
+
+
+def pump(seconds):
+    # Lets the listener see the events the program sent meanwhile.
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+# Every control a reader can land on has a name to speak, without the '&' of its mnemonic.
+SPOKEN = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT,
+          pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_SPIN_BUTTON,
+          pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LINK,
+          pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TOGGLE_BUTTON}
+
+
+def labelled_by(node):
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            return relation.getTarget(0).name
+    return None
+
+
+def check_names(window, where):
+    for node in walk(window):
+        role = node.getRole()
+        if role not in SPOKEN or not node.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        name = node.name or ""
+        label = labelled_by(node)
+        if role == pyatspi.ROLE_COMBO_BOX and not label:
+            # The name of a box on this desktop is its value; the reader speaks its label.
+            fail(f"{where}: the combo box {name!r} has no label")
+        if not name.strip():
+            fail(f"{where}: a {node.getRoleName()} without a name")
+        elif re.search(r"&\w", name):  # a mnemonic's mark; "Save & Next" is a caption's own
+            fail(f"{where}: {node.getRoleName()} {name!r} shows its '&'")
+        print(f"  {where}: {node.getRoleName()} {name!r}" + (f" labelled {label!r}" if label else ""), flush=True)
+
+
+def active_window():
+    for w in children(app):
+        state = w.getState()
+        if state.contains(pyatspi.STATE_ACTIVE) and state.contains(pyatspi.STATE_SHOWING) and w != main:
+            return w
+    return None
+
+
+def focus_main():
+    # Without a window manager nobody gives the focus back after a dialog closes.
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Editor 8859-2 - doc.txt~$",
+                    "windowfocus", "--sync"], check=True)
+    time.sleep(0.3)
+
+
+def close(window, key="Escape"):
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window.name}$", "windowfocus", "--sync"])
+    keys(key)
+
+
+def open_dialog(where, *open_keys):
+    focus_main()
+    wait_for(lambda: None if active_window() else True, "no dialog left open", seconds=5)
+    keys(*open_keys)
+    window = wait_for(active_window, f"the {where} window", seconds=10)
+    check_names(window, where)
+    return window
+
+
+def focused_menu_item():
+    pump(0.2)
+    return next((e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1
+                 and e.source.getRole() == pyatspi.ROLE_MENU_ITEM), None)
+
+
+events = []
+pyatspi.Registry.registerEventListener(events.append, "object:text-changed:insert",
+                                       "object:text-changed:delete", "object:text-caret-moved")
+
+app = wait_for(application, "the program on the accessibility bus")
+main = next(w for w in children(app) if "Editor 8859-2" in (w.name or ""))
+
+# The edit area: a text object with the document, the caret and edits.
+edit = wait_for(lambda: next((n for n in walk(main) if n.getRole() == pyatspi.ROLE_TEXT), None),
+                "the edit area as a text object")
+text = edit.queryText()
+line, start, end = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)
+if line.rstrip("\r\n") != "Šťastný žiak" or start != 0:
+    fail(f"line at the caret: {line!r} from {start}")
+if text.characterCount != len("Šťastný žiak\r\nriadok dva\n"):
+    fail(f"character count {text.characterCount}")
+if text.getText(8, 12) != "žiak":
+    fail(f"text of 8..12: {text.getText(8, 12)!r}")
+word, start, end = text.getTextAtOffset(9, pyatspi.TEXT_BOUNDARY_WORD_START)
+if word.strip() != "žiak":
+    fail(f"word at 9: {word!r}")
+
+edit.queryComponent().grabFocus()
+keys("ctrl+Home", "Down", "Right", "Right")
+if text.caretOffset != 16:  # past "Šťastný žiak\r\n" and "ri"
+    fail(f"caret after Down, Right, Right: {text.caretOffset}")
+line, start, end = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)
+if line.rstrip("\r\n") != "riadok dva" or start != 14:
+    fail(f"second line: {line!r} from {start}")
+
+events.clear()
+subprocess.run(["xdotool", "type", "--delay", "60", "xy"], check=True)
+for _ in range(25):
+    pump(0.2)
+    inserts = [(e.detail1, e.any_data) for e in events if e.type.startswith("object:text-changed:insert")]
+    carets = [e.detail1 for e in events if e.type.startswith("object:text-caret-moved")]
+    if len(inserts) >= 2 and carets[-1:] == [18]:
+        break
+if inserts != [(16, "x"), (17, "y")]:
+    fail(f"insert events while typing 'xy': {inserts}")
+# Now and then no caret event reaches this client although the program posts one for each
+# keystroke (a trace of the program showed them all): a wrong caret fails, a missing event
+# is only reported.
+if carets[-1:] not in ([], [18]) or text.caretOffset != 18:
+    fail(f"caret after typing: {text.caretOffset}, caret events {carets}")
+elif not carets:
+    print("note: no caret event reached the listener this time", flush=True)
+if text.getText(14, 24) != "rixyadok d":
+    fail(f"typed text: {text.getText(14, 24)!r}")
+
+events.clear()
+keys("BackSpace")
+for _ in range(25):
+    pump(0.2)
+    deletes = [(e.detail1, e.any_data) for e in events if e.type.startswith("object:text-changed:delete")]
+    if deletes:
+        break
+if deletes != [(17, "y")]:
+    fail(f"delete events for BackSpace: {deletes}")
+
+menu_names = [n.name for n in walk(main) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+if "Uložiť na server" not in menu_names or "Nájsť nejaký text" not in menu_names:
+    fail(f"menu entries: {menu_names}")
+check_names(main, "main window")
+
+
+# A popup menu is no top-level object of the application: a reader meets it through the
+# focus of its first entry, as here.
+focus_main()
+pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused")
+events.clear()
+keys("Menu", "Down")
+
+
+popup = wait_for(focused_menu_item, "the context menu's focused entry").parent
+check_names(popup, "context menu")
+entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+if "Select All" not in entries or "About KivEdit..." not in entries:
+    fail(f"context menu entries: {entries}")
+keys("Escape")
+
+for where, open_keys in [("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
+    close(open_dialog(where, *open_keys))
+
+find = open_dialog("Find", "ctrl+f")
+subprocess.run(["xdotool", "type", "--delay", "30", "zzz"], check=True)
+keys("Return")
+notice = wait_for(lambda: (w := active_window()) and w.name != find.name and w or None, "the not-found notice")
+check_names(notice, "notice")
+if not any(n.getRole() == pyatspi.ROLE_LABEL and n.name for n in walk(notice)):
+    fail("notice: no readable message")
+close(notice, "Return")
+close(find)
+
+chooser = open_dialog("Languages for the editor", "Menu", "l")
+keys("Tab", "Down", "Return")  # edit the next language of the list
+editor = wait_for(lambda: (w := active_window()) and w.name != chooser.name and w or None, "the language editor")
+check_names(editor, "Language editor")
+close(editor)
+
+languages = open_dialog("Select language", "Menu", "g")
+cells = [n.name for n in walk(languages) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+if not any(cells):
+    fail(f"Select language: the rows read {cells}")
+close(languages)
+
+about = open_dialog("About", "Menu", "b")
+links = [n for n in walk(about) if n.getRole() == pyatspi.ROLE_LINK]
+if not links:
+    fail("About: no link")
+for link in links:
+    if not re.match(r"(mailto|http|ftp|file):.", link.description or ""):
+        fail(f"About: the link {link.name!r} tells no address: {link.description!r}")
+close(about, "Return")  # the box has no cancel button
+
+help_window = open_dialog("Help", "Menu", "c")
+help_texts = [n.queryText() for n in walk(help_window) if "Text" in n.get_interfaces()]
+if not any(t.characterCount > 100 for t in help_texts):
+    fail("Help: no readable text")
+close(help_window)
+
+print(f"accessibility: {len(failures)} failed", flush=True)
+sys.exit(1 if failures else 0)
