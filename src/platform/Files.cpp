@@ -248,9 +248,9 @@ void SafeFileWriter::commit() {
         throw EInOutError(errno, m_path);
     }
     if (!m_inPlace) {
-        int renamed = faultAt(WriteFault::Step::Replace) ? -1 : ::rename(m_temp.c_str(), m_target.c_str());
-        if (renamed != 0) {
-            int code = faultAt(WriteFault::Step::Replace) ? g_fault->code : errno;
+        const bool refused = faultAt(WriteFault::Step::Replace);
+        if (refused || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            int code = refused ? g_fault->code : errno;
             ::unlink(m_temp.c_str());
             m_temp.clear();
             throw EInOutError(code, m_path);
