@@ -21,8 +21,6 @@ std::optional<unsigned char> fromUnicode(char32_t codePoint);
 size_t toUtf8(const char* text, size_t n, char* out);
 // Appends the UTF-8 form of n Windows-1250 bytes.
 void appendUtf8(std::string& out, const char* text, size_t n);
-// Writes the UTF-8 form of n bytes to out, which must hold 3 * n bytes; returns its length.
-size_t toUtf8(const char* text, size_t n, char* out);
 std::string toUtf8(std::string_view text);
 
 // Converts UTF-8 to Windows-1250; a character the code page lacks, or a malformed
