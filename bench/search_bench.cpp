@@ -1,7 +1,7 @@
 // The search against glibc memmem over the same 200 MB buffer, and Replace all against
 // the replace button's one-by-one loop and against sed. Prints the ratios at the end.
 #include "platform/Memory.h"
-#include "editor/Search.h"
+#include "editor/SearchInEdit.h"
 #include "platform/Application.h"
 #include "platform/EditControl.h"
 

@@ -3,11 +3,10 @@
 #include "platform/Prompts.h"
 #include "platform/Resources.h"
 #include "ui_About.h"
+#include "platform/CentreOnScreen.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QScreen>
 
 namespace kiv {
 
@@ -65,11 +64,7 @@ void TAboutBox::showEvent(QShowEvent* event) {
     // Some window systems never activate a window (no window manager): the box must
     // show the version all the same.
     FormActivate();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/HelpKey.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
+#include "platform/CentreOnScreen.h"
 
 #include <Qsci/qscicommandset.h>
 
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QScreen>
 #include <QTimer>
 
 namespace kiv {
@@ -59,8 +59,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     createSearchDialogs();
     connectMenu();
     releaseEditorKeys();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormCreate(arguments);
 }
 

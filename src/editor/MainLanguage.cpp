@@ -2,6 +2,7 @@
 #include "editor/DocumentNames.h"
 #include "editor/Main.h"
 #include "localisation/LanguageSeed.h"
+#include "localisation/LanguageText.h"
 #include "localisation/LanguageStore.h"
 #include "localisation/Locale.h"
 #include "localisation/SelLangDlg.h"

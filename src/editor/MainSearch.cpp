@@ -1,7 +1,7 @@
 // Find, Find next and Replace.
 #include "editor/Main.h"
 
-#include "editor/Search.h"
+#include "editor/SearchInEdit.h"
 #include "editor/SearchDialogs.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
@@ -48,8 +48,7 @@ void TMainForm::ReplaceNotify() {
         if (ReplaceAllInEdit(*EditWnd, findText, replaceText, options) > 0) EditWnd->ensureCursorVisible();
         return;
     }
-    if (SameTextIgnoringCase(EditWnd->selTextBytes(), findText)) EditWnd->replaceSel(replaceText);
-    if (FindInEdit(*EditWnd, findText, options))
+    if (ReplaceInEdit(*EditWnd, findText, replaceText, options))
         keepDialogsOffSelection();
     else if (options & frReplace)
         showNotFound(ReplaceDialog);

@@ -153,26 +153,4 @@ std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart
     return ranges;
 }
 
-std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
-                                                  const std::string& findText, const std::string& replaceText,
-                                                  TFindOptions options) {
-    const std::vector<TTextRange> ranges = ReplaceAllRanges(text, selStart, selLength, findText, options);
-    if (ranges.empty()) return std::nullopt;
-    TReplaceAllEdit edit;
-    edit.start = ranges.front().start;
-    const int64_t end = int64_t{ranges.back().start} + ranges.back().length;
-    edit.length = static_cast<int32_t>(end - edit.start);
-    edit.count = static_cast<int32_t>(ranges.size());
-    int64_t removed = 0;
-    for (const TTextRange& r : ranges) removed += r.length;
-    edit.replacement.reserve(static_cast<size_t>(edit.length - removed + edit.count * int64_t(replaceText.size())));
-    int64_t copied = edit.start;
-    for (const TTextRange& r : ranges) {
-        edit.replacement.append(text.substr(copied, r.start - copied));
-        edit.replacement.append(replaceText);
-        copied = int64_t{r.start} + r.length;
-    }
-    return edit;
-}
-
 }  // namespace kiv

@@ -2,8 +2,7 @@
 // The text search: a buffer of Windows-1250 bytes searched forwards or backwards from
 // a selection, with optional case folding and whole-word matching, and Replace all
 // over such a buffer. Positions are 0-based byte offsets, one byte per character.
-// Nothing here touches a widget except FindInEdit and ReplaceAllInEdit, whose bodies
-// live in FindInEdit.cpp.
+// No widget here: SearchInEdit.h applies these to the edit control.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,8 +11,6 @@
 #include <vector>
 
 namespace kiv {
-
-class EditControl;
 
 using TFindOptions = unsigned;  // bit flags
 constexpr TFindOptions frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4, frReplace = 0x10, frReplaceAll = 0x20;
@@ -41,10 +38,6 @@ bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down);
 std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t selStart, int32_t selLength,
                                     std::string searchText, TFindOptions options);
 
-// Searches the control's text from its selection and selects the match; false (and the
-// selection untouched) when there is none.
-bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options);
-
 struct TTextRange {
     int32_t start = 0;
     int32_t length = 0;
@@ -55,24 +48,5 @@ struct TTextRange {
 // just after the text inserted last. Replace all always runs downward.
 std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart, int32_t selLength,
                                          const std::string& findText, TFindOptions options);
-
-// What Replace all does to a text: the range [start, start + length) of the text
-// becomes replacement and the caret stands just after it. None when nothing is replaced.
-struct TReplaceAllEdit {
-    int32_t start = 0;
-    int32_t length = 0;
-    std::string replacement;
-    int32_t count = 0;  // replacements made, the one of the selection included
-};
-
-// The same as one edit.
-std::optional<TReplaceAllEdit> ReplaceAllInBuffer(std::string_view text, int32_t selStart, int32_t selLength,
-                                                  const std::string& findText, const std::string& replaceText,
-                                                  TFindOptions options);
-
-// Replace all on the control's text, applied as one edit and one undo step; the caret
-// then stands after the text inserted last. Returns the number of replacements.
-int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
-                         TFindOptions options);
 
 }  // namespace kiv

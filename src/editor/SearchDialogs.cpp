@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace kiv {
 namespace {
 
@@ -15,16 +17,12 @@ class CodePageValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        for (QChar c : input)
-            if (!cp1250::fromUnicode(c.unicode())) return Invalid;
-        return Acceptable;
+        return std::all_of(input.begin(), input.end(), cp1250::holds) ? Acceptable : Invalid;
     }
 };
 
 std::string codePageText(const QLineEdit* edit) {
-    std::string text;
-    for (QChar c : edit->text()) text += static_cast<char>(cp1250::fromUnicode(c.unicode()).value_or('?'));
-    return text;
+    return cp1250::fromQString(edit->text());
 }
 
 }  // namespace

@@ -4,25 +4,6 @@
 #include "localisation/LanguageStore.h"
 
 namespace kiv {
-namespace {
-
-std::optional<QString> storedText(TRegistry& registry, const QString& language, const QString& section,
-                                  const QString& item) {
-    try {
-        CheckName("language", language);
-        CheckName("section", section);
-        CheckName("item", item);
-        const std::string path = (StoreRoot + language + QLatin1Char('\\') + section).toStdString();
-        RegistryFile::Session session(registry.file());
-        if (!registry.OpenKey(path, false)) return std::nullopt;
-        if (!registry.file().queryValueSize(*registry.CurrentKey(), item.toStdString())) return std::nullopt;
-        return ReadItem(registry, language, section, item);
-    } catch (const ERegistryException&) {
-        return std::nullopt;  // a name the store refuses, or a value that is not a text
-    }
-}
-
-}  // namespace
 
 bool SeedLanguages(TRegistry& registry) {
     RegistryFile::Session session(registry.file(), true);
@@ -40,17 +21,6 @@ bool SeedLanguages(TRegistry& registry) {
                                          std::pair{QStringLiteral("Russian"), RussianBase}})
         for (const BuiltInItem& item : WalkTable(base)) WriteItem(registry, language, item.section, item.name, item.text);
     return transaction.commit();
-}
-
-QString LanguageText(TRegistry& registry, const QString& language, const QString& section, const QString& item) {
-    if (auto text = storedText(registry, language, section, item)) return *text;
-    return BuiltInLanguageText(language, section, item);
-}
-
-QString BuiltInLanguageText(const QString& language, const QString& section, const QString& item) {
-    if (auto base = TableBase(language))
-        if (auto text = BuiltInText(*base, section, item)) return *text;
-    return BuiltInText(EnglishBase, section, item).value_or(QString());
 }
 
 }  // namespace kiv

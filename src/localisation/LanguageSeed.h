@@ -1,5 +1,5 @@
 #pragma once
-// The built-in languages in the store, and the texts of the current language.
+// The built-in languages written into an empty store.
 #include "platform/Registry.h"
 
 #include <QString>
@@ -11,12 +11,5 @@ namespace kiv {
 // Returns true when the tables were written; a write refused half-way throws as
 // WriteItem does and leaves the store as it was.
 bool SeedLanguages(TRegistry& registry);
-
-// The store's item when the store has it, else the item of the language's built-in
-// table, else the English table's. Never creates a key and never throws.
-QString LanguageText(TRegistry& registry, const QString& language, const QString& section, const QString& item);
-
-// The item of the language's built-in table, else the English table's.
-QString BuiltInLanguageText(const QString& language, const QString& section, const QString& item);
 
 }  // namespace kiv

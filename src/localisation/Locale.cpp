@@ -7,14 +7,13 @@
 #include "platform/Beep.h"
 #include "platform/ButtonKeys.h"
 #include "ui_Locale.h"
+#include "platform/CentreOnScreen.h"
 
 #include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QFontDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace kiv {
@@ -60,8 +59,7 @@ TLanguageEditorForm::TLanguageEditorForm(QWidget* owner)
             if (m_fontTarget) applyFont(m_fontTarget, m_fontDialog->currentFont());
         });
     }
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 TLanguageEditorForm::~TLanguageEditorForm() {

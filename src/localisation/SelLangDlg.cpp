@@ -3,10 +3,9 @@
 #include "localisation/LanguageStore.h"
 #include "platform/ButtonKeys.h"
 #include "ui_SelLangDlg.h"
+#include "platform/CentreOnScreen.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QTimer>
 
 namespace kiv {
@@ -29,8 +28,7 @@ TSelectLanguageDialog::TSelectLanguageDialog(QWidget* owner)
     });
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     FocusedButtonsTakeEnter(this);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 TSelectLanguageDialog::~TSelectLanguageDialog() = default;

@@ -5,10 +5,9 @@
 #include "platform/ButtonKeys.h"
 #include "platform/Prompts.h"
 #include "ui_TwoLangDlg.h"
+#include "platform/CentreOnScreen.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 
 namespace kiv {
 
@@ -28,8 +27,7 @@ TTwoLanguageDialog::TTwoLanguageDialog(QWidget* owner)
         if (OkButtonClick()) accept();
     });
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormCreate();
     m_ui->TemplateCombo->setFocus();
     FocusedButtonsTakeEnter(this);

@@ -69,6 +69,34 @@ std::optional<unsigned char> fromUnicode(char32_t codePoint) {
     return static_cast<unsigned char>(b);
 }
 
+bool holds(QChar c) {
+    return fromUnicode(c.unicode()).has_value();
+}
+
+QString keepIn(const QString& text, qsizetype* replaced) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (holds(c)) {
+            out += c;
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        out += QLatin1Char('?');
+        if (replaced) ++*replaced;
+    }
+    return out;
+}
+
+std::string fromQString(const QString& text) {
+    const QString kept = keepIn(text);
+    std::string out;
+    out.reserve(static_cast<size_t>(kept.size()));
+    for (QChar c : kept) out += static_cast<char>(*fromUnicode(c.unicode()));
+    return out;
+}
+
 size_t toUtf8(const char* text, size_t n, char* out) {
     const Tables& t = tables();
     char* dst = out;

@@ -24,7 +24,7 @@ constexpr double kMaxTabStopPixels = 1 << 16;
 constexpr size_t kMaxTabStops = 1024;
 
 bool isCodePageCharacter(QChar c) {
-    return kiv::cp1250::fromUnicode(c.unicode()).has_value();
+    return kiv::cp1250::holds(c);
 }
 
 }  // namespace
@@ -439,20 +439,8 @@ void EditControl::deleteSelection() {
 }
 
 QString EditControl::keepInCodePage(const QString& text, qsizetype* replaced) const {
-    QString out;
-    out.reserve(text.size());
     *replaced = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        else if (isCodePageCharacter(c)) {
-            out += c;
-            continue;
-        }
-        out += QLatin1Char('?');
-        ++*replaced;
-    }
-    return out;
+    return cp1250::keepIn(text, replaced);
 }
 
 void EditControl::paste() {

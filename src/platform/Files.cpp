@@ -3,10 +3,12 @@
 #include "platform/Errors.h"
 #include "platform/ReadableName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -130,6 +132,20 @@ FileIdentity FileReader::identity() const {
     return ::fstat(m_fd, &st) == 0 ? identityFromStat(st) : FileIdentity{};
 }
 
+namespace {
+
+std::optional<WriteFault> g_fault;
+
+bool faultAt(WriteFault::Step step) {
+    return g_fault && g_fault->at == step;
+}
+
+}  // namespace
+
+void SetWriteFault(const WriteFault* fault) {
+    g_fault = fault ? std::optional<WriteFault>(*fault) : std::nullopt;
+}
+
 SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush, int64_t expectedSize)
     : m_path(path), m_target(resolveLinks(path)), m_flush(flush), m_expectedSize(expectedSize) {
     struct stat st {};
@@ -203,7 +219,12 @@ void SafeFileWriter::fail(int code) {
 
 void SafeFileWriter::write(const char* data, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(m_fd, data, n);
+        size_t chunk = n;
+        if (faultAt(WriteFault::Step::Write)) {
+            if (m_written >= g_fault->after) fail(g_fault->code);
+            chunk = std::min(n, static_cast<size_t>(g_fault->after - m_written));
+        }
+        ssize_t w = ::write(m_fd, data, chunk);
         if (w < 0) {
             if (errno == EINTR) continue;
             fail(errno);
@@ -216,6 +237,7 @@ void SafeFileWriter::write(const char* data, size_t n) {
 
 void SafeFileWriter::commit() {
     if (m_inPlace && ::ftruncate(m_fd, m_written) != 0) fail(errno);
+    if (faultAt(WriteFault::Step::Flush)) fail(g_fault->code);
     if (m_flush == Flush::Yes && ::fsync(m_fd) != 0 && errno != EINVAL) fail(errno);
     int fd = m_fd;
     m_fd = -1;
@@ -226,8 +248,9 @@ void SafeFileWriter::commit() {
         throw EInOutError(errno, m_path);
     }
     if (!m_inPlace) {
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-            int code = errno;
+        const bool refused = faultAt(WriteFault::Step::Replace);
+        if (refused || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            int code = refused ? g_fault->code : errno;
             ::unlink(m_temp.c_str());
             m_temp.clear();
             throw EInOutError(code, m_path);

@@ -93,4 +93,16 @@ private:
 
 void deleteFile(const std::string& path);
 
+// A fault that SafeFileWriter meets, so that tests show what a full disk or a failing
+// device does to a save without needing one (or the rights to make one): after `after`
+// bytes of a writer, its step `at` fails with the error code. Process-wide; hold it with
+// test::WriteFaultScope.
+struct WriteFault {
+    enum class Step { Write, Flush, Replace };
+    Step at = Step::Write;
+    int code = 0;        // errno
+    int64_t after = 0;  // bytes written before a Write fault
+};
+void SetWriteFault(const WriteFault* fault);  // nullptr: no fault
+
 }  // namespace kiv

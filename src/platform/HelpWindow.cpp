@@ -1,10 +1,9 @@
 #include "platform/HelpWindow.h"
 
 #include "platform/Application.h"
+#include "platform/CentreOnScreen.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QShortcut>
 #include <QHBoxLayout>
 #include <QTextBrowser>
@@ -102,11 +101,7 @@ THelpWindow* THelpWindow::show(HelpFile file, int32_t context) {
     if (g_window && g_window->parentWidget() != owner) delete g_window.data();
     if (!g_window) {
         g_window = new THelpWindow(owner);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = g_window->frameGeometry();
-            area.moveCenter(screen->availableGeometry().center());
-            g_window->move(area.topLeft());
-        }
+        CentreOnScreen(g_window);
     }
     g_window->m_file = std::move(file);
     g_window->navigate(context);

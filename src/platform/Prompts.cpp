@@ -1,12 +1,11 @@
 #include "platform/Prompts.h"
 
 #include "platform/DialogFrame.h"
+#include "platform/CentreOnScreen.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace kiv {
 namespace {
@@ -23,8 +22,7 @@ QStringList qtFilters(const QList<FileFilter>& filters) {
 
 void centreOnScreen(QWidget* box) {
     box->adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        box->move(screen->availableGeometry().center() - box->rect().center());
+    CentreOnScreen(box);
 }
 
 class DialogPrompts : public Prompts {

@@ -4,6 +4,7 @@
 # typed text at the start, saves with Ctrl+S within the normal waits, and the source
 # must hold exactly the typed text followed by the original bytes through both maps.
 set -euo pipefail
+export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1  # maps.py
 binary=$1
 work=$2
 rm -rf "$work"
@@ -37,11 +38,9 @@ failed=0
 expect_saved() {  # the source equals "Hi" + map(map(original))
   python3 - "$1" "$2" <<'PY'
 import sys
+from maps import LOAD_THEN_SAVE
 saved, original = sys.argv[1], sys.argv[2]
-load = {0xA9: 0x8A, 0xAB: 0x8D, 0xAE: 0x8E, 0xB5: 0xBE, 0xB9: 0x9A, 0xBB: 0x9D, 0xBE: 0x9E}
-save = {v: k for k, v in load.items()}
-table = bytes(save.get(load.get(b, b), load.get(b, b)) for b in range(256))
-expected = b"Hi" + open(original, "rb").read().translate(table)
+expected = b"Hi" + open(original, "rb").read().translate(LOAD_THEN_SAVE)
 actual = open(saved, "rb").read()
 if actual != expected:
     first = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))

@@ -4,6 +4,7 @@
 # with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
 # looks like a Qt option, and looks at the frames of the Find dialog and of a notice.
 set -euo pipefail
+export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1  # maps.py
 binary=$(realpath "$1")
 work=$(realpath -m "$2")
 rm -rf "$work"
@@ -49,11 +50,10 @@ import -window root "$work/screenshot.png"
 
 python3 - "$work" <<'PY'
 import sys
+from maps import LOAD_THEN_SAVE
 work = sys.argv[1]
 iso = "Šťastný žiak, ľadová Ťava\r\nriadok dva\n".encode("iso8859-2") + bytes(range(256))
-load = {0xA9: 0x8A, 0xAB: 0x8D, 0xAE: 0x8E, 0xB5: 0xBE, 0xB9: 0x9A, 0xBB: 0x9D, 0xBE: 0x9E}
-save = {v: k for k, v in load.items()}
-expected = b"Hello " + bytes(save.get(load.get(b, b), load.get(b, b)) for b in iso)
+expected = b"Hello " + iso.translate(LOAD_THEN_SAVE)
 actual = open(f"{work}/doc.txt", "rb").read()
 if actual != expected:
     first = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))

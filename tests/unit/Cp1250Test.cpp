@@ -29,6 +29,27 @@ TEST(Cp1250, ForeignAndMalformedInputBecomesQuestionMarks) {
     EXPECT_EQ(replaced, 4u);
 }
 
+TEST(Cp1250, TextFromAWindowKeepsWhatTheCodePageHolds) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept;
+        qsizetype replaced;
+    } cases[] = {
+        {"Windows1250Letters", QStringLiteral("Ťava € ľ"), QStringLiteral("Ťava € ľ"), 0},
+        {"Cyrillic", QStringLiteral("aЖb"), QStringLiteral("a?b"), 1},
+        {"SurrogatePairIsOneCharacter", QStringLiteral("a😀b"), QStringLiteral("a?b"), 1},
+        {"LoneSurrogate", QString(QChar(0xD800)) + QLatin1Char('x'), QStringLiteral("?x"), 1},
+        {"UndefinedBytesCodePoints", QString(QChar(0x81)), QString(QChar(0x81)), 0},
+    };
+    for (const Case& c : cases) {
+        qsizetype replaced = 0;
+        EXPECT_EQ(cp1250::keepIn(c.text, &replaced), c.kept) << c.name;
+        EXPECT_EQ(replaced, c.replaced) << c.name;
+        EXPECT_EQ(cp1250::fromQString(c.text), cp1250::fromUtf8(c.kept.toStdString())) << c.name;
+    }
+}
+
 TEST(Cp1250, WholeCharactersNeverSplitASequence) {
     std::string s = "ab\xC5\xA1";  // ab š
     EXPECT_EQ(cp1250::wholeCharacters(s.data(), 4), 4u);

@@ -1,4 +1,5 @@
 #include "editor/Search.h"
+#include "ReplaceAllInBuffer.h"
 #include "SlowSearch.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr TFindOptions kDown = frDown, kUp = 0;
 
+using test::ReplaceAllInBuffer;
 using test::slowFind;
 using test::slowIsBreak;
 

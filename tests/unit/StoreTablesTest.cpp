@@ -1,5 +1,6 @@
 #include "localisation/Constant.h"
 #include "localisation/LanguageSeed.h"
+#include "localisation/LanguageText.h"
 #include "localisation/LanguageStore.h"
 
 #include "TempStore.h"

@@ -1,5 +1,7 @@
 #include "editor/Main.h"
 #include "editor/SearchDialogs.h"
+#include "editor/SearchInEdit.h"
+#include "ReplaceAllInBuffer.h"
 #include "ScriptedPrompts.h"
 
 #include <QAction>
@@ -63,6 +65,7 @@ protected:
 };
 
 using Sel = std::pair<int32_t, int32_t>;
+using test::ReplaceAllInBuffer;
 
 TEST_F(SearchCommands, FindSelectsEachMatchInTurnThenShowsTheNotice) {
     setText("aaaa");

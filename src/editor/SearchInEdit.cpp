@@ -1,5 +1,5 @@
 // The search on the edit control: a copy of its text searched from its selection.
-#include "editor/Search.h"
+#include "editor/SearchInEdit.h"
 #include "platform/Cp1250.h"
 #include "platform/EditControl.h"
 
@@ -21,6 +21,12 @@ bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions o
     edit.setSelStart(*found);
     edit.setSelLength(static_cast<int32_t>(searchText.size()));
     return true;
+}
+
+bool ReplaceInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
+                   TFindOptions options) {
+    if (SameTextIgnoringCase(edit.selTextBytes(), findText)) edit.replaceSel(replaceText);
+    return FindInEdit(edit, findText, options);
 }
 
 int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,

@@ -1,0 +1,28 @@
+#pragma once
+// The search on the edit control: Find, Replace and Replace all as the window does them,
+// over a copy of the control's text with the buffer search of Search.h, the result
+// selected or written back into the control.
+#include "editor/Search.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+class EditControl;
+
+// Searches the control's text from its selection and selects the match; false (and the
+// selection untouched) when there is none or the search text is empty.
+bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options);
+
+// Replace: the selection, when it equals the find text up to case, becomes the replacement
+// (caret after it); then the next match is searched for and selected as by FindInEdit.
+bool ReplaceInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
+                   TFindOptions options);
+
+// Replace all on the control's text, applied as one edit and one undo step; the caret
+// then stands after the text inserted last. Returns the number of replacements.
+int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
+                         TFindOptions options);
+
+}  // namespace kiv
