@@ -144,6 +144,26 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close the window"; exit 1; fi
 trap - EXIT
+
+# A file name in ISO 8859-2 ("škola.txt"), not UTF-8: opened from the command line, shown readably,
+# saved under its own bytes.
+iso_name=$(printf '\271kola.txt')
+printf 'riadok\n' >"$work/$iso_name"
+"$binary" "$work/$iso_name" 2>>"$work/stderr.log" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - škola.txt~" | head -n1) || true
+[ -n "$window" ] || { echo "the ISO 8859-2 file name was not opened or not shown readably"; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool type --delay 30 "nov"
+xdotool key --delay 50 ctrl+s
+for _ in $(seq 50); do [ -e "$work/$iso_name~" ] || break; sleep 0.1; done
+[ "$(cat "$work/$iso_name")" = "novriadok" ] || { echo "the file with the ISO 8859-2 name was not saved"; exit 1; }
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+trap - EXIT
+
 "$binary" --help | grep -q '^Usage: kivedit' || { echo "--help no longer answers"; exit 1; }
-echo "e2e: 4 passed, 0 failed"
+echo "e2e: 5 passed, 0 failed"
 INNER
