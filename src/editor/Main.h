@@ -82,6 +82,9 @@ public:
     // for PauseSaveDelayMs, at most every PauseSaveIntervalMs, so a crash loses little.
     int PauseSaveDelayMs = 2000;
     int PauseSaveIntervalMs = 30000;
+    // A load of a file at least this big shows its progress with a Cancel.
+    int64_t ProgressFromBytes = int64_t(16) << 20;
+    int ProgressShowAfterMs = 300;
 
     // Editing commands.
     void meCutClick();

@@ -2,6 +2,7 @@
 // Open recent and dropped files. The file work itself is WorkingCopy's; these commands
 // ask the user what it cannot decide and show the result.
 #include "editor/DocumentNames.h"
+#include "editor/LoadProgress.h"
 #include "editor/Main.h"
 #include "editor/ReadBack.h"
 #include "editor/WorkingCopy.h"
@@ -130,18 +131,31 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     // This window's own lock must not stand in the way of reopening its file.
     if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
     ReadBackScan scan(ReadBackScan::Side::Source);
-    std::unique_ptr<WorkingCopy> copy = WorkingCopy::open(
-        source,
-        [&](const Leftover& leftover) {
-            const LeftoverChoice choice = askRecover(leftover, source);
-            if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
-            return choice;
-        },
-        [&](const char* data, size_t n) { scan.add(data, n); });
+    LoadProgress progress(this, FileNamePart(ReadablePath(path)), IdentityOf(source).size, ProgressFromBytes,
+                          ProgressShowAfterMs);
+    std::unique_ptr<WorkingCopy> copy;
+    try {
+        copy = WorkingCopy::open(
+            source,
+            [&](const Leftover& leftover) {
+                const LeftoverChoice choice = askRecover(leftover, source);
+                if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
+                return choice;
+            },
+            [&](const char* data, size_t n) {
+                scan.add(data, n);
+                progress.advance(0, scan.bytesSeen());
+            });
+    } catch (const LoadCancelled&) {
+        return;  // the copy's new file was removed with it; nothing changed
+    }
     if (!copy) return;
     FileReader text = copy->readCopy();
     try {
-        EditWnd->loadFrom(text);
+        EditWnd->loadFrom(text, [&](int64_t done) { progress.advance(1, done); });
+    } catch (const LoadCancelled&) {
+        copy->withdraw();
+        return;
     } catch (const std::bad_alloc&) {
         throw Exception("Not enough memory to open " + ReadableName(source) + ".",
                         "The text shown before is kept; the working copy holds the file's text.");

@@ -37,6 +37,7 @@ public:
     void reset();
 
     int64_t count() const { return m_count; }
+    int64_t bytesSeen() const { return m_offset; }
     const std::array<int64_t, 256>& perByte() const { return m_perByte; }
     // Offsets (bytes from the start, which are characters in the editor) of the first ones.
     const std::vector<int64_t>& firstOffsets() const { return m_first; }

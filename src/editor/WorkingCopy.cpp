@@ -119,8 +119,14 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
             break;
         }
     }
+    const bool foundCopy = wc->m_copyFd >= 0;
     wc->convertSource(reader, seen);
+    wc->m_madeNew = !foundCopy;
     return wc;
+}
+
+void WorkingCopy::withdraw() {
+    if (m_madeNew && m_copyFd >= 0) removeCopy();
 }
 
 std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const AskLeftover& ask) {

@@ -66,6 +66,8 @@ public:
     // sourceWritten leaves the source as it was and the text in the copy.
     void save(const WriteText& text, const std::function<void()>& sourceWritten,
               const std::function<bool()>& proceed = {});
+    // Removes the copy again when open() made it new (a load the user cancelled).
+    void withdraw();
     // Puts the copy back to the conversion of the source, when it holds text the user
     // chose not to save, so the next open asks nothing.
     void discard();
@@ -89,6 +91,7 @@ private:
     int64_t m_sourceGroup = -1;
     FileIdentity m_sourceIdentity;
     Start m_start = Start::Converted;
+    bool m_madeNew = false;  // open() found no copy and made this one
 };
 
 }  // namespace kiv

@@ -202,7 +202,7 @@ void EditControl::loadFromFile(const std::string& path) {
     loadFrom(reader);
 }
 
-void EditControl::loadFrom(FileReader& reader) {
+void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress) {
     int64_t size = reader.size();
 
     void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
@@ -225,6 +225,7 @@ void EditControl::loadFrom(FileReader& reader) {
         std::unique_ptr<char[]> chunk(new char[kChunk]);
         std::unique_ptr<char[]> utf8(new char[3 * kChunk]);
         bool lastWasCr = false;
+        int64_t done = 0;
         while (size_t n = reader.read(chunk.get(), kChunk)) {
             for (size_t i = 0; i < n; ++i) {
                 char c = chunk[i];
@@ -238,6 +239,8 @@ void EditControl::loadFrom(FileReader& reader) {
             }
             const size_t bytes = cp1250::toUtf8(chunk.get(), n, utf8.get());
             SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), utf8.get());
+            done += static_cast<int64_t>(n);
+            if (progress) progress(done);
         }
     } catch (...) {
         SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);

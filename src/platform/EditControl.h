@@ -8,6 +8,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ public:
     // Replaces the whole content with the file's bytes and clears the modified flag and
     // the undo history. On failure the previous content stays. Throws EInOutError.
     void loadFromFile(const std::string& path);
-    void loadFrom(FileReader& reader);
+    // progress, when given, hears the bytes loaded so far after each piece; an exception it
+    // throws ends the load with the previous content in place.
+    using LoadProgress = std::function<void(int64_t)>;
+    void loadFrom(FileReader& reader, const LoadProgress& progress = {});
     // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
     void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;
