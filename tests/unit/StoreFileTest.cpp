@@ -5,6 +5,8 @@
 #include "StoreTool.h"
 #include "TempStore.h"
 
+#include "StoreIntegrity.h"
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -32,16 +34,7 @@ ToolRun run(const test::TempDir& dir, const std::string& store, const std::vecto
     return test::runTool(dir, store, args, {unprivileged, {}});
 }
 
-std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-    std::string verdict = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "?";
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return verdict;
-}
+using test::integrity;
 
 // A REGEDIT4 file that writes each item of one writer `rounds` times, the last round's
 // value being "p-i-last".
