@@ -22,7 +22,7 @@ struct Fixture {
     QAccessibleTextInterface* text = nullptr;
     Fixture() {
         edit.setTextBytes(kText);
-        object = QAccessible::queryAccessibleInterface(&edit);
+        object = QAccessible::queryAccessibleInterface(edit.focusProxy());  // the widget that has the focus
         text = object ? object->textInterface() : nullptr;
     }
 };

@@ -1,4 +1,4 @@
-#include "platform/EditControl.h"
+#include "platform/EditControlForTests.h"
 #include "TempDir.h"
 
 #include <QApplication>
@@ -49,16 +49,16 @@ TEST(EditControl, EachLoadAndClearStartsAtTheTopLeft) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     for (bool clear : {false, true}) {
         edit.loadFromFile(path);
-        edit.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
-        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
         QApplication::processEvents();
-        ASSERT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 900);
+        ASSERT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 900);
         if (clear)
             edit.clearAll();
         else
             edit.loadFromFile(shortFile);
-        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
-        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
+        EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
+        EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
     }
 }
 
@@ -73,16 +73,16 @@ TEST(EditControl, FailedLoadKeepsThePreviousText) {
 TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
     struct Case {
         std::string text;
-        int mode;
-    } cases[] = {{"a\r\nb\r\nc\n", QsciScintilla::EolWindows},
-                 {"a\nb\nc\r\n", QsciScintilla::EolUnix},
-                 {"a\rb\rc", QsciScintilla::EolMac},
-                 {"no line end", QsciScintilla::EolUnix}};
+        EditControl::LineEnd mode;
+    } cases[] = {{"a\r\nb\r\nc\n", EditControl::LineEnd::CrLf},
+                 {"a\nb\nc\r\n", EditControl::LineEnd::Lf},
+                 {"a\rb\rc", EditControl::LineEnd::Cr},
+                 {"no line end", EditControl::LineEnd::Lf}};
     for (const Case& c : cases) {
         TempDir dir;
         EditControl edit;
         edit.loadFromFile(dir.write("in", c.text));
-        EXPECT_EQ(edit.lineEndMode(), c.mode) << c.text;
+        EXPECT_EQ(edit.lineEnd(), c.mode) << c.text;
     }
 }
 
