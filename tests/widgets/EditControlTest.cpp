@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,6 +134,20 @@ TEST(EditControl, TypedForeignCharacterBecomesQuestionMark) {
     QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8("Ж"), Qt::NoModifier);
     EXPECT_EQ(edit.textBytes(), "\x9E?");
     EXPECT_TRUE(edit.isModified());
+}
+
+TEST(EditControl, ARightClickOnTheTextAsksTheControlForItsMenu) {
+    EditControl edit;
+    edit.setContextMenuPolicy(Qt::CustomContextMenu);
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QSignalSpy asked(&edit, &QWidget::customContextMenuRequested);
+    const QPoint inText(20, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inText, edit.viewport()->mapToGlobal(inText));
+    QApplication::sendEvent(edit.viewport(), &click);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toPoint(), edit.viewport()->mapTo(&edit, inText));
 }
 
 TEST(EditControl, ChangeAndSelectionNotificationsFire) {
