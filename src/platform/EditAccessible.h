@@ -29,9 +29,9 @@ public:
     explicit EditAccessible(ScintillaEdit* edit);
 
     // Installs the factory that makes this object for the editing component of every
-    // EditControl, the widget that has the focus (and a plain
-    // accessible widget for any other QScintilla editor). Call after the first editor
-    // exists: factories installed later are asked first.
+    // EditControl, the widget that has the focus (and a plain accessible widget for any
+    // other QScintilla editor). Call after the first editor exists: factories installed
+    // later are asked first.
     static void installFactory();
     // Tells assistive technology of the control's edits, caret moves and selections,
     // each event carrying the change only. Costs nothing while none listens.

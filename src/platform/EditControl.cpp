@@ -106,7 +106,8 @@ void EditControl::applyEditFont() { m_edit->applyEditFont(); }
 void EditControl::releaseKeys(const std::vector<int>& keys) { m_edit->releaseKeys(keys); }
 
 void EditControl::setAccessibleTitle(const QString& title) {
-    setAccessibleName(title);
+    // On the component only: the focus is there, and a frame of the same name around
+    // it would be read twice.
     m_edit->setAccessibleName(title);
 }
 

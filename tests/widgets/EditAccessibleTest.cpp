@@ -39,6 +39,13 @@ TEST(EditAccessible, IsAnEditableTextWithTheDocumentAsUnicode) {
     EXPECT_EQ(f.text->text(27, -1), QStringLiteral("koniec"));
 }
 
+TEST(EditAccessible, IsNamedAsTheControlSays) {
+    Fixture f;
+    ASSERT_NE(f.object, nullptr);
+    f.edit.setAccessibleTitle(QStringLiteral("Editor 8859-2 - doc.txt"));
+    EXPECT_EQ(f.object->text(QAccessible::Name), QStringLiteral("Editor 8859-2 - doc.txt"));
+}
+
 struct BoundaryCase {
     const char* name;
     int offset;
