@@ -48,12 +48,12 @@ void key(QWidget* target, int code, const QString& text) {
 }
 
 // Median milliseconds of one keystroke with its repaint and the events it causes.
-double keystroke(QsciScintilla* control) {
+double keystroke(QWidget* control, QWidget* viewport) {
     std::vector<double> times;
     for (int i = 0; i < 40; ++i) {
         const auto start = Clock::now();
         key(control, i % 2 ? Qt::Key_Backspace : Qt::Key_A, i % 2 ? QString() : QStringLiteral("a"));
-        control->viewport()->repaint();
+        viewport->repaint();
         QApplication::processEvents();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
         const auto character = static_cast<int32_t>(text.size() * place.fraction);
         edit.setFocus();
         edit.setAnchorAndCaret(character, character);
-        const double editMs = keystroke(&edit);
+        const double editMs = keystroke(edit.focusProxy(), edit.viewport());
         const long byte = plain.SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE,
                                               static_cast<unsigned long>(bytes * place.fraction + 1));
         plain.setFocus();
         plain.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(byte));
-        const double plainMs = keystroke(&plain);
+        const double plainMs = keystroke(&plain, plain.viewport());
         std::printf("%-8s %12.2f %12.2f %7.2fx\n", place.name, editMs, plainMs, editMs / plainMs);
     }
     std::remove(path.c_str());

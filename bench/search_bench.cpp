@@ -3,7 +3,7 @@
 #include "platform/Memory.h"
 #include "editor/SearchInEdit.h"
 #include "platform/Application.h"
-#include "platform/EditControl.h"
+#include "platform/EditControlForTests.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,13 +148,13 @@ void ReplaceAllOneByOne(benchmark::State& state, size_t size) {
         state.PauseTiming();
         loadInto(edit, text);
         state.ResumeTiming();
-        edit.beginUndoAction();
+        scintillaForTests(edit).beginUndoAction();
         bool found = FindInEdit(edit, "a", frDown | frReplaceAll);
         while (found) {
             edit.replaceSel("aa");
             found = FindInEdit(edit, "a", frDown | frReplaceAll);
         }
-        edit.endUndoAction();
+        scintillaForTests(edit).endUndoAction();
         state.PauseTiming();
         if (edit.textBytes() != fast) state.SkipWithError("the two ways disagree");
         state.ResumeTiming();

@@ -9,8 +9,6 @@
 #include "ui_Main.h"
 #include "platform/CentreOnScreen.h"
 
-#include <Qsci/qscicommandset.h>
-
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -44,7 +42,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     EditWnd->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(EditWnd);
     // A screen reader names the edit area after the document, as the caption does.
-    connect(this, &QWidget::windowTitleChanged, EditWnd, &QWidget::setAccessibleName);
+    connect(this, &QWidget::windowTitleChanged, EditWnd, &EditControl::setAccessibleTitle);
     connect(EditWnd, &QWidget::customContextMenuRequested, this, &TMainForm::showContextMenu);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::EditMenuUpdate);
     connect(EditWnd, &EditControl::contentChanged, this, &TMainForm::schedulePauseSave);
@@ -81,20 +79,15 @@ void TMainForm::connectMenu() {
 }
 
 void TMainForm::releaseEditorKeys() {
-    // QScintilla claims every key its own commands are bound to before a window
+    // The edit control claims every key its own commands are bound to before a window
     // shortcut sees it; the program's menu shortcuts must win.
-    QsciCommandSet* commands = EditWnd->standardCommands();
+    std::vector<int> keys;
     for (QAction* action : findChildren<QAction*>()) {
-        for (const QKeySequence& sequence : action->shortcuts()) {
-            if (sequence.isEmpty()) continue;
-            int key = sequence[0].toCombined();
-            for (QsciCommand* command : commands->commands()) {
-                if (command->key() == key) command->setKey(0);
-                if (command->alternateKey() == key) command->setAlternateKey(0);
-            }
-        }
+        for (const QKeySequence& sequence : action->shortcuts())
+            if (!sequence.isEmpty()) keys.push_back(sequence[0].toCombined());
         action->setShortcutContext(Qt::WindowShortcut);
     }
+    EditWnd->releaseKeys(keys);
 }
 
 void TMainForm::FormCreate(const QStringList& arguments) {

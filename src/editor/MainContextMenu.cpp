@@ -22,8 +22,8 @@ void TMainForm::fillRecentMenu(QMenu* menu) {
 
 void TMainForm::showContextMenu(const QPoint& position) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&Undo"), EditWnd, &QsciScintilla::undo)->setEnabled(EditWnd->isUndoAvailable());
-    menu.addAction(QStringLiteral("&Redo"), EditWnd, &QsciScintilla::redo)->setEnabled(EditWnd->isRedoAvailable());
+    menu.addAction(QStringLiteral("&Undo"), EditWnd, [this] { EditWnd->undo(); })->setEnabled(EditWnd->isUndoAvailable());
+    menu.addAction(QStringLiteral("&Redo"), EditWnd, [this] { EditWnd->redo(); })->setEnabled(EditWnd->isRedoAvailable());
     menu.addSeparator();
     menu.addAction(m_ui->meCut);
     menu.addAction(m_ui->meCopy);

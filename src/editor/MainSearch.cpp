@@ -62,16 +62,7 @@ void TMainForm::showNotFound(TSearchDialog* searcher) {
 }
 
 QRect TMainForm::selectionScreenRect() const {
-    const long start = EditWnd->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = EditWnd->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    auto point = [this](long position) {
-        return QPoint(static_cast<int>(EditWnd->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)),
-                      static_cast<int>(EditWnd->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)));
-    };
-    const int lineHeight = static_cast<int>(EditWnd->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
-    const QPoint a = point(start), b = point(end);
-    QRect local(QPoint(std::min(a.x(), b.x()), a.y()), QPoint(std::max(a.x(), b.x()), b.y() + lineHeight - 1));
-    if (b.y() > a.y()) local.setLeft(0), local.setRight(EditWnd->viewport()->width());  // spans lines
+    const QRect local = EditWnd->selectionRect();
     return QRect(EditWnd->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Cp1250.h"
 #include "platform/DocumentWatch.h"
 #include "platform/EditControl.h"
+#include "platform/ScintillaEdit.h"
 
 #include <QAccessible>
 #include <QTextBoundaryFinder>
@@ -14,8 +15,8 @@ namespace {
 
 QAccessibleInterface* editAccessible(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("kiv::EditControl"))
-        return new EditAccessible(static_cast<EditControl*>(object));
+    if (className == QLatin1String("kiv::ScintillaEdit"))
+        return new EditAccessible(static_cast<ScintillaEdit*>(object));
     if (className == QLatin1String("QsciScintilla") || className == QLatin1String("QsciScintillaBase"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
     return nullptr;
@@ -41,19 +42,19 @@ std::string toCodePage(const QString& text) {
 
 class EditAnnouncer : public QObject {
 public:
-    EditAnnouncer(EditControl* edit, AccessibilityListener listener)
+    EditAnnouncer(ScintillaEdit* edit, AccessibilityListener listener)
         : QObject(edit),
           m_edit(edit),
           m_listener(std::move(listener)),
           m_watch([this](const DocumentWatch::Change& c) { onChange(c); }) {
         m_watch.watch(edit->documentHandle());
-        connect(edit, &EditControl::documentReplaced, this, [this] {
+        connect(edit, &ScintillaEdit::documentReplaced, this, [this] {
             m_watch.watch(m_edit->documentHandle());
             announceCaret();
         });
-        connect(edit, &EditControl::selectionMoved, this, [this] { announceCaret(); });
+        connect(edit, &ScintillaEdit::selectionMoved, this, [this] { announceCaret(); });
         // Typing moves the caret without a selection update of its own.
-        connect(edit, &EditControl::contentChanged, this, [this] { announceCaret(); });
+        connect(edit, &ScintillaEdit::contentChanged, this, [this] { announceCaret(); });
     }
 
 private:
@@ -103,7 +104,7 @@ private:
         m_anchor = anchor;
     }
 
-    EditControl* m_edit;
+    ScintillaEdit* m_edit;
     AccessibilityListener m_listener;
     DocumentWatch m_watch;
     int m_caret = -1;
@@ -114,7 +115,7 @@ private:
 
 }  // namespace
 
-EditAccessible::EditAccessible(EditControl* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+EditAccessible::EditAccessible(ScintillaEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
 void EditAccessible::installFactory() {
     static bool installed = false;
@@ -123,12 +124,16 @@ void EditAccessible::installFactory() {
     installed = true;
 }
 
-void EditAccessible::announceChanges(EditControl* edit, AccessibilityListener listener) {
+void EditAccessible::announceChanges(ScintillaEdit* edit, AccessibilityListener listener) {
     new EditAnnouncer(edit, std::move(listener));
 }
 
-EditControl* EditAccessible::edit() const {
-    return static_cast<EditControl*>(widget());
+void EditAccessible::announceChanges(EditControl* edit, AccessibilityListener listener) {
+    announceChanges(edit->m_edit, std::move(listener));
+}
+
+ScintillaEdit* EditAccessible::edit() const {
+    return static_cast<ScintillaEdit*>(widget());
 }
 
 void* EditAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -193,7 +198,7 @@ int EditAccessible::characterCount() const {
 }
 
 EditAccessible::Span EditAccessible::segmentInLine(int offset, QAccessible::TextBoundaryType boundaryType) const {
-    const EditControl::CharacterRange line = edit()->lineRange(offset);
+    const ScintillaEdit::CharacterRange line = edit()->lineRange(offset);
     const QString text = edit()->unicodeText(line.start, line.end);
     const auto type = boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence;
     QTextBoundaryFinder finder(type, text);
@@ -216,7 +221,7 @@ EditAccessible::Span EditAccessible::spanAt(int offset, QAccessible::TextBoundar
         return segmentInLine(offset, boundaryType);
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary: {
-        const EditControl::CharacterRange line = edit()->lineRange(offset);
+        const ScintillaEdit::CharacterRange line = edit()->lineRange(offset);
         return Span{line.start, line.end};
     }
     case QAccessible::NoBoundary:

@@ -12,6 +12,7 @@
 namespace kiv {
 
 class EditControl;
+class ScintillaEdit;
 
 // Who hears the events: Qt's accessibility bridge, unless a test stands in for it.
 struct AccessibilityListener {
@@ -25,14 +26,16 @@ class EditAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {
 public:
-    explicit EditAccessible(EditControl* edit);
+    explicit EditAccessible(ScintillaEdit* edit);
 
-    // Installs the factory that makes this object for every EditControl (and a plain
-    // accessible widget for any other QScintilla editor). Call after the first editor
-    // exists: factories installed later are asked first.
+    // Installs the factory that makes this object for the editing component of every
+    // EditControl, the widget that has the focus (and a plain accessible widget for any
+    // other QScintilla editor). Call after the first editor exists: factories installed
+    // later are asked first.
     static void installFactory();
     // Tells assistive technology of the control's edits, caret moves and selections,
     // each event carrying the change only. Costs nothing while none listens.
+    static void announceChanges(ScintillaEdit* edit, AccessibilityListener listener = {});
     static void announceChanges(EditControl* edit, AccessibilityListener listener = {});
 
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -68,7 +71,7 @@ private:
         int start;
         int end;
     };
-    EditControl* edit() const;
+    ScintillaEdit* edit() const;
     Span spanAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
     Span segmentInLine(int offset, QAccessible::TextBoundaryType boundaryType) const;
     QString textOf(Span span, int* startOffset, int* endOffset) const;

@@ -1,558 +1,124 @@
 #include "platform/EditControl.h"
 
-#include "platform/Cp1250.h"
-#include "platform/EditAccessible.h"
-#include "platform/Files.h"
+#include "platform/EditControlForTests.h"
+#include "platform/ScintillaEdit.h"
 
-#include <Qsci/qscicommandset.h>
-
-#include <QApplication>
-#include <QClipboard>
+#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMimeData>
+#include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace kiv {
-namespace {
 
-constexpr size_t kChunk = 1 << 20;
-constexpr double kMaxTabStopPixels = 1 << 16;
-constexpr size_t kMaxTabStops = 1024;
-
-bool isCodePageCharacter(QChar c) {
-    return kiv::cp1250::holds(c);
-}
-
-}  // namespace
-
-EditControl::EditControl(QWidget* parent) : QsciScintilla(parent) {
-    EditAccessible::installFactory();
-    setUtf8(true);
-    prepareDocument();
-    for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
-    SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
-    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
-    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
-    SendScintilla(SCI_SETPASTECONVERTENDINGS, 0L);
-    setIndentationsUseTabs(true);
-    setAutoIndent(false);
-    setTabIndents(false);
-    setBackspaceUnindents(false);
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &EditControl::onUpdateUi);
-    releaseUncommonKeys();
-    EditAccessible::announceChanges(this);
-}
-
-void EditControl::releaseUncommonKeys() {
-    // These change the text (or the view's zoom) with no menu entry or help topic a user
-    // would look for. Moving, selecting, typing, undo and redo, Select all, Insert and the
-    // clipboard keys stay.
-    static const QsciCommand::Command released[] = {
-        QsciCommand::DeleteWordLeft,     QsciCommand::DeleteWordRight,       QsciCommand::DeleteWordRightEnd,
-        QsciCommand::DeleteLineLeft,     QsciCommand::DeleteLineRight,       QsciCommand::LineDelete,
-        QsciCommand::LineCut,            QsciCommand::LineCopy,              QsciCommand::LineTranspose,
-        QsciCommand::LineDuplicate,      QsciCommand::MoveSelectedLinesUp,   QsciCommand::MoveSelectedLinesDown,
-        QsciCommand::SelectionDuplicate, QsciCommand::SelectionLowerCase,    QsciCommand::SelectionUpperCase,
-        QsciCommand::Formfeed,           QsciCommand::ReverseLines,          QsciCommand::ZoomIn,
-        QsciCommand::ZoomOut,
-    };
-    for (QsciCommand::Command command : released) {
-        if (QsciCommand* bound = standardCommands()->find(command)) {
-            bound->setKey(0);
-            bound->setAlternateKey(0);
-        }
-    }
-}
-
-void EditControl::prepareDocument() {
-    // Without modification events QScintilla's per-edit accessibility walk never runs;
-    // changes are seen through SCN_UPDATEUI, the modified flag through the save point.
-    SendScintilla(SCI_SETMODEVENTMASK, 0L);
-    SendScintilla(SCI_SETCODEPAGE, static_cast<long>(SC_CP_UTF8));
-    m_characterIndex = false;
-}
-
-void EditControl::ensureCharacterIndex() const {
-    // Built on first use rather than at the load: a big file shows sooner, and a
-    // document nobody searches or selects in never pays for it.
-    if (m_characterIndex) return;
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    m_characterIndex = true;
-}
-
-long EditControl::bytePosition(int32_t character) const {
-    if (character <= 0) return 0;
-    ensureCharacterIndex();
-    long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(character),
-                              static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    long offset = character - lineStartChar;
-    if (offset <= 0) return lineStart;
-    long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(lineStart), offset);
-    return pos == 0 ? SendScintilla(SCI_GETLENGTH) : pos;
-}
-
-int32_t EditControl::characterPosition(long byte) const {
-    if (byte <= 0) return 0;
-    ensureCharacterIndex();
-    long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-    long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    return static_cast<int32_t>(lineStartChar +
-                                SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), byte));
-}
-
-EditControl::LinePlace EditControl::linePlace(int32_t character) const {
-    ensureCharacterIndex();
-    long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(std::max<int32_t>(character, 0)),
-                              static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                       static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    return LinePlace{static_cast<int32_t>(line) + 1, static_cast<int32_t>(character - lineStartChar) + 1};
-}
-
-int32_t EditControl::textLength() const {
-    return characterPosition(SendScintilla(SCI_GETLENGTH));
-}
-
-std::string EditControl::textBytes() const {
-    long length = SendScintilla(SCI_GETLENGTH);
-    const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    return cp1250::fromUtf8(std::string_view(utf8, static_cast<size_t>(length)));
-}
-
-int32_t EditControl::selStart() const {
-    return characterPosition(SendScintilla(SCI_GETSELECTIONSTART));
-}
-
-int32_t EditControl::selLength() const {
-    long start = SendScintilla(SCI_GETSELECTIONSTART);
-    long end = SendScintilla(SCI_GETSELECTIONEND);
-    if (start == end) return 0;
-    return characterPosition(end) - characterPosition(start);
-}
-
-bool EditControl::hasSelection() const {
-    return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
-}
-
-void EditControl::setSelStart(int32_t position) {
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(bytePosition(position)));
-}
-
-void EditControl::setSelLength(int32_t length) {
-    int32_t start = selStart();
-    long anchor = bytePosition(start);
-    long caret = bytePosition(start + std::max<int32_t>(length, 0));
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
-    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(anchor), caret);
-}
-
-std::string EditControl::selTextBytes() const {
-    long start = SendScintilla(SCI_GETSELECTIONSTART);
-    long end = SendScintilla(SCI_GETSELECTIONEND);
-    std::string utf8(static_cast<size_t>(end - start), '\0');
-    if (end > start) SendScintilla(SCI_GETTEXTRANGE, start, end, utf8.data());
-    return cp1250::fromUtf8(utf8);
-}
-
-void EditControl::insertUtf8AtSelection(const std::string& utf8) {
-    // SCI_REPLACESEL stops at a NUL byte; the target calls take a length.
-    SendScintilla(SCI_TARGETFROMSELECTION);
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
-}
-
-void EditControl::replaceSel(const std::string& text) {
-    insertUtf8AtSelection(cp1250::toUtf8(text));
-}
-
-void EditControl::setTextBytes(const std::string& text) {
-    std::string utf8 = cp1250::toUtf8(text);
-    SendScintilla(SCI_SETTARGETRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
-}
-
-void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
-    // Not zero-filled: of the 3 bytes a character may take, the pages never written cost nothing.
-    std::unique_ptr<char[]> utf8(new char[3 * text.size() + 1]);
-    replaceRangeUtf8(start, length, utf8.get(), cp1250::toUtf8(text.data(), text.size(), utf8.get()));
-}
-
-void EditControl::replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size) {
-    long from = bytePosition(start);
-    long to = bytePosition(start + std::max<int32_t>(length, 0));
-    SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(size), utf8);
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETTARGETEND)));
-    SendScintilla(SCI_ENDUNDOACTION);
-}
-
-void EditControl::loadFromFile(const std::string& path) {
-    FileReader reader(path, OpenFor::Read);
-    loadFrom(reader);
-}
-
-void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress) {
-    int64_t size = reader.size();
-
-    void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
-    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, oldDoc);
-    long capacity = static_cast<long>(size + size / 16 + 4096);
-    auto* doc = reinterpret_cast<void*>(
-        SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
-                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
-    prepareDocument();
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    // Wrapping while text streams in re-lays out the growing text again and again;
-    // with wrap off during the load, the lines are wrapped once, as they are shown.
-    const WrapMode wrap = wrapMode();
-    if (wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
-
-    long crlf = 0, lf = 0, cr = 0;
-    try {
-        std::unique_ptr<char[]> chunk(new char[kChunk]);
-        std::unique_ptr<char[]> utf8(new char[3 * kChunk]);
-        bool lastWasCr = false;
-        int64_t done = 0;
-        while (size_t n = reader.read(chunk.get(), kChunk)) {
-            for (size_t i = 0; i < n; ++i) {
-                char c = chunk[i];
-                if (c == '\n') {
-                    if (lastWasCr) --cr, ++crlf;
-                    else ++lf;
-                } else if (c == '\r') {
-                    ++cr;
-                }
-                lastWasCr = c == '\r';
-            }
-            const size_t bytes = cp1250::toUtf8(chunk.get(), n, utf8.get());
-            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), utf8.get());
-            done += static_cast<int64_t>(n);
-            if (progress) progress(done);
-        }
-    } catch (...) {
-        SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
-        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-        applyWrapMode(wrap);
-        throw;
-    }
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-    applyWrapMode(wrap);
-
-    // Enter inserts the line end the file uses most (LF when it has none).
-    long eol = SC_EOL_LF;
-    if (crlf > lf && crlf >= cr) eol = SC_EOL_CRLF;
-    else if (cr > lf && cr > crlf) eol = SC_EOL_CR;
-    SendScintilla(SCI_SETEOLMODE, eol);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETSAVEPOINT);
-    SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
-    showFromTheStart();
-    applyTabStopsToVisibleLines();
-    emit documentReplaced();
-    emit contentChanged();
-}
-
-void EditControl::showFromTheStart() {
-    // The new document keeps the view's scroll position otherwise. Scrolling, unlike moving
-    // the caret into view, lays out no line.
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
-    SendScintilla(SCI_SETXOFFSET, 0UL);
-}
-
-void EditControl::saveToFile(const std::string& path) const {
-    SafeFileWriter writer(path);
-    writeText(writer);
-    writer.commit();
-}
-
-void EditControl::writeText(ByteSink& writer) const {
-    long length = SendScintilla(SCI_GETLENGTH);
-    const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    std::unique_ptr<char[]> chunk(new char[kChunk]);
-    size_t done = 0;
-    while (done < static_cast<size_t>(length)) {
-        size_t n = std::min(kChunk, static_cast<size_t>(length) - done);
-        if (done + n < static_cast<size_t>(length)) n = cp1250::wholeCharacters(utf8 + done, n);
-        size_t bytes = cp1250::fromUtf8(utf8 + done, n, chunk.get());
-        writer.write(chunk.get(), bytes);
-        done += n;
-    }
-}
-
-void EditControl::clearAll() {
-    auto* doc = reinterpret_cast<void*>(
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
-    prepareDocument();
-    SendScintilla(SCI_SETEOLMODE, static_cast<long>(SC_EOL_LF));
-    showFromTheStart();
-    emit documentReplaced();
-    emit contentChanged();
-    emit selectionMoved();
-}
-
-bool EditControl::isModified() const {
-    return m_markedModified || QsciScintilla::isModified();
-}
-
-void EditControl::setModified(bool modified) {
-    m_markedModified = modified;
-    if (!modified) QsciScintilla::setModified(false);
-}
-
-void EditControl::setWordWrap(bool on) {
-    applyWrapMode(on ? WrapWord : WrapNone);
-}
-
-void EditControl::applyWrapMode(WrapMode mode) {
-    setWrapMode(mode);
-    // QsciScintilla keeps the layout of every line of the document while wrapping: memory
-    // in proportion to the text and a walk over all of it on every change. Measuring is
-    // cheap enough to lay out again what is shown.
-    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<long>(SC_CACHE_PAGE));
-}
-
-bool EditControl::wordWrap() const {
-    return wrapMode() != WrapNone;
-}
-
-void EditControl::setScrollBars(bool horizontal, bool vertical) {
-    m_hScroll = horizontal;
-    SendScintilla(SCI_SETHSCROLLBAR, static_cast<long>(horizontal));
-    SendScintilla(SCI_SETVSCROLLBAR, static_cast<long>(vertical));
-}
-
-bool EditControl::horizontalScrollBarOn() const {
-    return SendScintilla(SCI_GETHSCROLLBAR) != 0;
-}
-
-void EditControl::setTabStops(const std::vector<int>& points) {
-    m_tabStopPoints = points;
-    m_tabStopPixels.clear();
-    const double pixelsPerPoint = (logicalDpiX() > 0 ? logicalDpiX() : 96) / 72.0;
-    bool usable = !points.empty();
-    for (size_t i = 0; usable && i < points.size(); ++i) {
-        // A step of zero or below, or stops out of any line's reach, give the default grid.
-        usable = points[i] > 0 && points[i] * pixelsPerPoint <= kMaxTabStopPixels &&
-                 (i == 0 || points[i] > points[i - 1]);
-    }
-    if (usable) {
-        // Past the last requested stop, tabs go on at the same step.
-        const double step = points.size() >= 2 ? points.back() - points[points.size() - 2] : points.back();
-        for (size_t i = 0; i < kMaxTabStops; ++i) {
-            const double p = i < points.size() ? points[i] : points.back() + step * double(i + 1 - points.size());
-            const double px = std::round(p * pixelsPerPoint);
-            if (px > kMaxTabStopPixels) break;
-            m_tabStopPixels.push_back(static_cast<int>(px));
-        }
-    }
-    // Lines get their stops as they are shown (see applyTabStopsToVisibleLines); only a
-    // return to the default grid has to visit every line.
-    if (m_tabStopPixels.empty()) {
-        const long lines = SendScintilla(SCI_GETLINECOUNT);
-        for (long line = 0; line < lines; ++line) SendScintilla(SCI_CLEARTABSTOPS, static_cast<unsigned long>(line));
-    }
-    applyTabStopsToVisibleLines();
-    relayOut();
-}
-
-void EditControl::relayOut() {
-    // Scintilla keeps a line's layout across a change of its stops; only a change of the
-    // style data (the tab width counts as one) lays the lines out and wraps them again.
-    SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(SendScintilla(SCI_GETTABWIDTH)));
-}
-
-bool EditControl::lineHasTab(long line) const {
-    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long length = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) - start;
-    if (length <= 0) return false;
-    const auto* text = reinterpret_cast<const char*>(
-        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
-    return text && std::memchr(text, '\t', static_cast<size_t>(length));
-}
-
-int EditControl::tabStopPixels(int index) const {
-    return index >= 0 && index < static_cast<int>(m_tabStopPixels.size()) ? m_tabStopPixels[index] : 0;
-}
-
-bool EditControl::applyTabStopsToVisibleLines() {
-    if (m_tabStopPixels.empty()) return false;
-    long lines = SendScintilla(SCI_GETLINECOUNT);
-    long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
-    long last = std::min(lines - 1, first + SendScintilla(SCI_LINESONSCREEN) + 1);
-    bool moved = false;
-    for (long line = first; line <= last; ++line) {
-        auto l = static_cast<unsigned long>(line);
-        if (SendScintilla(SCI_GETNEXTTABSTOP, l, 0L) == m_tabStopPixels.front()) continue;
-        SendScintilla(SCI_CLEARTABSTOPS, l);
-        for (int px : m_tabStopPixels) SendScintilla(SCI_ADDTABSTOP, l, static_cast<long>(px));
-        moved = moved || lineHasTab(line);
-    }
-    return moved;
-}
-
-void EditControl::onUpdateUi(int updated) {
-    // A line may have been laid out (to wrap it, or to place the caret) before it came
-    // into view and got its stops.
-    if (applyTabStopsToVisibleLines()) relayOut();
-    if (updated & SC_UPDATE_CONTENT) emit contentChanged();
-    if (updated & SC_UPDATE_SELECTION) emit selectionMoved();
-}
-
-void EditControl::setEditFont(const EditFont& font) {
-    m_font = font;
-    applyEditFont();
-}
-
-void EditControl::applyEditFont() {
-    // Setting a style lays out every line shown again (a very long line whole), and the
-    // window applies the font each time it becomes active: skip it when nothing changes.
-    if (m_appliedFont == m_font) return;
-    m_appliedFont = m_font;
-    QByteArray name = m_font.name.toUtf8();
-    SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), name.constData());
-    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
-                  static_cast<long>(std::lround(m_font.pointSize * 100)));
-    SendScintilla(SCI_STYLESETBOLD, static_cast<unsigned long>(STYLE_DEFAULT), static_cast<long>(m_font.bold));
-    SendScintilla(SCI_STYLESETCHARACTERSET, static_cast<unsigned long>(STYLE_DEFAULT),
-                  static_cast<long>(m_font.charSet));
-    SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT), QColor(Qt::black));
-    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), QColor(Qt::white));
-    SendScintilla(SCI_STYLECLEARALL);
-    if (!m_tabStopPoints.empty()) setTabStops(m_tabStopPoints);
-}
-
-void EditControl::deleteSelection() {
-    SendScintilla(SCI_CLEAR);
-}
-
-QString EditControl::keepInCodePage(const QString& text, qsizetype* replaced) const {
-    *replaced = 0;
-    return cp1250::keepIn(text, replaced);
-}
-
-void EditControl::paste() {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) return;
-    qsizetype replaced = 0;
-    QString text = keepInCodePage(data->text(), &replaced);
-    insertUtf8AtSelection(text.toStdString());
-    if (replaced) emit charactersReplaced(replaced);
-}
-
-QByteArray EditControl::fromMimeData(const QMimeData* source, bool& rectangular) const {
-    QByteArray utf8 = QsciScintilla::fromMimeData(source, rectangular);
-    qsizetype replaced = 0;
-    QString text = keepInCodePage(QString::fromUtf8(utf8), &replaced);
-    if (replaced) {
-        auto* self = const_cast<EditControl*>(this);
-        QMetaObject::invokeMethod(self, [self, replaced] { emit self->charactersReplaced(replaced); },
-                                  Qt::QueuedConnection);
-    }
-    return text.toUtf8();
+EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(new ScintillaEdit(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+    setFocusPolicy(m_edit->focusPolicy());
+    m_edit->installEventFilter(this);
+    connect(m_edit, &ScintillaEdit::documentReplaced, this, &EditControl::documentReplaced);
+    connect(m_edit, &ScintillaEdit::contentChanged, this, &EditControl::contentChanged);
+    connect(m_edit, &ScintillaEdit::selectionMoved, this, &EditControl::selectionMoved);
+    connect(m_edit, &ScintillaEdit::charactersReplaced, this, &EditControl::charactersReplaced);
 }
 
 void EditControl::keyPressEvent(QKeyEvent* event) {
-    const QString text = event->text();
-    bool foreign = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && !isCodePageCharacter(c); });
-    if (!foreign) {
-        QsciScintilla::keyPressEvent(event);
-        return;
+    m_edit->takeKey(event);
+}
+
+bool EditControl::eventFilter(QObject* watched, QEvent* event) {
+    // The window decides on its shortcuts from what the focus widget is asked first:
+    // whoever watches this control hears the question too.
+    if (watched == m_edit && event->type() == QEvent::ShortcutOverride) {
+        std::unique_ptr<QEvent> copy(event->clone());
+        copy->ignore();
+        QCoreApplication::sendEvent(this, copy.get());
+        if (copy->isAccepted()) {
+            event->accept();
+            return true;
+        }
     }
-    qsizetype replaced = 0;
-    QKeyEvent kept(event->type(), event->key(), event->modifiers(), keepInCodePage(text, &replaced),
-                   event->isAutoRepeat(), static_cast<ushort>(event->count()));
-    QApplication::beep();
-    QsciScintilla::keyPressEvent(&kept);
-    event->setAccepted(kept.isAccepted());
+    return QWidget::eventFilter(watched, event);
 }
 
-void EditControl::inputMethodEvent(QInputMethodEvent* event) {
-    qsizetype replaced = 0;
-    QString commit = keepInCodePage(event->commitString(), &replaced);
-    if (replaced == 0) {
-        QsciScintilla::inputMethodEvent(event);
-        return;
-    }
-    QInputMethodEvent kept(event->preeditString(), event->attributes());
-    kept.setCommitString(commit, event->replacementStart(), event->replacementLength());
-    QApplication::beep();
-    QsciScintilla::inputMethodEvent(&kept);
+QsciScintilla& scintillaForTests(EditControl& edit) {
+    return *edit.m_edit;
 }
 
-int EditControl::lineEndMode() const {
-    return static_cast<int>(SendScintilla(SCI_GETEOLMODE));
+int32_t EditControl::textLength() const { return m_edit->textLength(); }
+std::string EditControl::textBytes() const { return m_edit->textBytes(); }
+int32_t EditControl::selStart() const { return m_edit->selStart(); }
+int32_t EditControl::selLength() const { return m_edit->selLength(); }
+bool EditControl::hasSelection() const { return m_edit->hasSelection(); }
+void EditControl::setSelStart(int32_t position) { m_edit->setSelStart(position); }
+void EditControl::setSelLength(int32_t length) { m_edit->setSelLength(length); }
+std::string EditControl::selTextBytes() const { return m_edit->selTextBytes(); }
+LinePlace EditControl::linePlace(int32_t character) const { return m_edit->linePlace(character); }
+void EditControl::replaceSel(const std::string& text) { m_edit->replaceSel(text); }
+void EditControl::setTextBytes(const std::string& text) { m_edit->setTextBytes(text); }
+void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
+    m_edit->replaceRange(start, length, text);
+}
+void EditControl::replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size) {
+    m_edit->replaceRangeUtf8(start, length, utf8, size);
+}
+void EditControl::deleteSelection() { m_edit->deleteSelection(); }
+void EditControl::selectAll() { m_edit->selectAll(); }
+void EditControl::cut() { m_edit->cut(); }
+void EditControl::copy() { m_edit->copy(); }
+void EditControl::paste() { m_edit->paste(); }
+void EditControl::ensureCursorVisible() { m_edit->ensureCursorVisible(); }
+
+void EditControl::undo() { m_edit->undo(); }
+void EditControl::redo() { m_edit->redo(); }
+bool EditControl::isUndoAvailable() const { return m_edit->isUndoAvailable(); }
+bool EditControl::isRedoAvailable() const { return m_edit->isRedoAvailable(); }
+void EditControl::clearUndoHistory() { m_edit->clearUndoHistory(); }
+
+void EditControl::loadFromFile(const std::string& path) { m_edit->loadFromFile(path); }
+void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress) {
+    m_edit->loadFrom(reader, progress);
+}
+void EditControl::saveToFile(const std::string& path) const { m_edit->saveToFile(path); }
+void EditControl::writeText(ByteSink& sink) const { m_edit->writeText(sink); }
+void EditControl::clearAll() { m_edit->clearAll(); }
+LineEnd EditControl::lineEnd() const { return m_edit->lineEnd(); }
+
+bool EditControl::isModified() const { return m_edit->isModified(); }
+void EditControl::setModified(bool modified) { m_edit->setModified(modified); }
+
+void EditControl::setWordWrap(bool on) { m_edit->setWordWrap(on); }
+bool EditControl::wordWrap() const { return m_edit->wordWrap(); }
+void EditControl::setScrollBars(bool horizontal, bool vertical) { m_edit->setScrollBars(horizontal, vertical); }
+bool EditControl::horizontalScrollBarOn() const { return m_edit->horizontalScrollBarOn(); }
+void EditControl::setFrameShape(QFrame::Shape shape) { m_edit->setFrameShape(shape); }
+
+void EditControl::setTabStops(const std::vector<int>& points) { m_edit->setTabStops(points); }
+const std::vector<int>& EditControl::tabStops() const { return m_edit->tabStops(); }
+int EditControl::tabStopPixels(int index) const { return m_edit->tabStopPixels(index); }
+
+void EditControl::setEditFont(const EditFont& font) { m_edit->setEditFont(font); }
+const EditFont& EditControl::editFont() const { return m_edit->editFont(); }
+void EditControl::applyEditFont() { m_edit->applyEditFont(); }
+
+void EditControl::releaseKeys(const std::vector<int>& keys) { m_edit->releaseKeys(keys); }
+
+void EditControl::setAccessibleTitle(const QString& title) {
+    // On the component only: the focus is there, and a frame of the same name around
+    // it would be read twice.
+    m_edit->setAccessibleName(title);
 }
 
-int32_t EditControl::caretPosition() const {
-    return characterPosition(SendScintilla(SCI_GETCURRENTPOS));
-}
+QWidget* EditControl::viewport() const { return m_edit->viewport(); }
+QRect EditControl::selectionRect() const { return m_edit->selectionRect(); }
+QRect EditControl::characterRect(int32_t character) const { return m_edit->characterRect(character); }
+int32_t EditControl::characterAt(const QPoint& viewportPoint) const { return m_edit->characterAt(viewportPoint); }
 
-int32_t EditControl::anchorPosition() const {
-    return characterPosition(SendScintilla(SCI_GETANCHOR));
-}
-
-void EditControl::setAnchorAndCaret(int32_t anchor, int32_t caret) {
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(bytePosition(anchor)), bytePosition(caret));
-}
-
-EditControl::CharacterRange EditControl::lineRange(int32_t character) const {
-    ensureCharacterIndex();
-    const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(std::max<int32_t>(character, 0)),
-                                    static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
-    auto lineStart = [this](long l) {
-        return static_cast<int32_t>(SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(l),
-                                                  static_cast<long>(SC_LINECHARACTERINDEX_UTF32)));
-    };
-    const bool last = line + 1 >= SendScintilla(SCI_GETLINECOUNT);
-    return CharacterRange{lineStart(line), last ? textLength() : lineStart(line + 1)};
-}
-
-QString EditControl::unicodeText(int32_t start, int32_t end) const {
-    const long from = bytePosition(start);
-    const long to = bytePosition(std::max(start, end));
-    if (to <= from) return QString();
-    const auto* utf8 = reinterpret_cast<const char*>(
-        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
-    return QString::fromUtf8(utf8, to - from);
-}
-
-QRect EditControl::characterRect(int32_t character) const {
-    const long pos = bytePosition(character);
-    const long next = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(pos));
-    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
-    const int x = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, pos));
-    const int y = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos));
-    const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
-    int width = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, next)) - x;
-    if (width <= 0 || SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(next)) != line)
-        width = static_cast<int>(SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), " "));
-    return QRect(x, y, width, height);
-}
-
-int32_t EditControl::characterAt(const QPoint& viewportPoint) const {
-    const long pos = SendScintilla(SCI_CHARPOSITIONFROMPOINTCLOSE, static_cast<unsigned long>(viewportPoint.x()),
-                                   static_cast<long>(viewportPoint.y()));
-    return pos < 0 ? -1 : characterPosition(pos);
-}
-
-void* EditControl::documentHandle() const {
-    return SendScintillaPtrResult(SCI_GETDOCPOINTER);
-}
+int32_t EditControl::caretPosition() const { return m_edit->caretPosition(); }
+int32_t EditControl::anchorPosition() const { return m_edit->anchorPosition(); }
+void EditControl::setAnchorAndCaret(int32_t anchor, int32_t caret) { m_edit->setAnchorAndCaret(anchor, caret); }
+CharacterRange EditControl::lineRange(int32_t character) const { return m_edit->lineRange(character); }
 
 }  // namespace kiv

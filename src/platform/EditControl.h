@@ -1,31 +1,32 @@
 #pragma once
-// The edit control: a QScintilla editor seen from outside as Windows-1250 text, one
-// byte per character, with positions as 0-based character offsets (a line break of
-// two characters counts two). Inside, the text is UTF-8 and every byte value has its
-// own character, so whatever is loaded is saved back byte for byte.
+// The edit control: Windows-1250 text, one byte per character, with positions as 0-based
+// character offsets (a line break of two characters counts two). Whatever is loaded is
+// saved back byte for byte. The editing component inside stays behind this interface,
+// so that a newer one touches src/platform only.
+#include "platform/EditTypes.h"
 #include "platform/Files.h"
 
-#include <Qsci/qsciscintilla.h>
+#include <QFrame>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+class QsciScintilla;
+
 namespace kiv {
 
-struct EditFont {
-    QString name;
-    double pointSize = 10;
-    bool bold = false;
-    int charSet = 238;
-    bool operator==(const EditFont&) const = default;
-};
+class ScintillaEdit;
 
-class EditControl : public QsciScintilla {
+class EditControl : public QWidget {
     Q_OBJECT
 public:
+    using LinePlace = kiv::LinePlace;
+    using CharacterRange = kiv::CharacterRange;
+    using LineEnd = kiv::LineEnd;
+
     explicit EditControl(QWidget* parent = nullptr);
 
     int32_t textLength() const;
@@ -36,11 +37,6 @@ public:
     void setSelStart(int32_t position);   // leaves an empty selection there
     void setSelLength(int32_t length);    // extends from the start and scrolls it into view
     std::string selTextBytes() const;
-    // The line and column (both from 1) of a character, as a person counts them.
-    struct LinePlace {
-        int32_t line;
-        int32_t column;
-    };
     LinePlace linePlace(int32_t character) const;
     void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
     void setTextBytes(const std::string& text);  // replaces everything as an edit
@@ -49,6 +45,19 @@ public:
     void replaceRange(int32_t start, int32_t length, const std::string& text);
     // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
     void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
+    void deleteSelection();
+    void selectAll();
+    void cut();
+    void copy();
+    void paste();  // exact clipboard text, kept inside Windows-1250
+    void ensureCursorVisible();
+
+    void undo();
+    void redo();
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    // Forgets every undo step; the text stays as it is.
+    void clearUndoHistory();
 
     // Replaces the whole content with the file's bytes and clears the modified flag and
     // the undo history. On failure the previous content stays. Throws EInOutError.
@@ -61,6 +70,7 @@ public:
     void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;
     void clearAll();  // empty document, modified flag clear, no undo history
+    LineEnd lineEnd() const;
 
     // The modified flag. Set by hand it stays set until cleared (a text recovered from an
     // earlier session differs from the file even where undo reaches the loaded state).
@@ -71,37 +81,37 @@ public:
     bool wordWrap() const;
     void setScrollBars(bool horizontal, bool vertical);
     bool horizontalScrollBarOn() const;
+    void setFrameShape(QFrame::Shape shape);
 
     // Tab stops at the given positions in points, continued at the last step past the
     // last one. An empty list, a position of zero or below, or positions that do not
     // rise give the default grid.
     void setTabStops(const std::vector<int>& points);
-    const std::vector<int>& tabStops() const { return m_tabStopPoints; }
+    const std::vector<int>& tabStops() const;
     int tabStopPixels(int index) const;
 
     void setEditFont(const EditFont& font);
-    const EditFont& editFont() const { return m_font; }
+    const EditFont& editFont() const;
     void applyEditFont();
 
-    void deleteSelection();
-    void paste() override;  // exact clipboard text, kept inside Windows-1250
-    int lineEndMode() const;
+    // Keys (QKeyCombination::toCombined) the control stops handling, so that the
+    // window's shortcuts get them.
+    void releaseKeys(const std::vector<int>& keys);
+    // The name a screen reader gives the text.
+    void setAccessibleTitle(const QString& title);
 
-    // What the accessible text (EditAccessible) reads; each costs time in proportion to
-    // the lines concerned, never to the whole text. Offsets as above, text as Unicode.
-    struct CharacterRange {
-        int32_t start;
-        int32_t end;
-    };
+    // The widget the text is drawn in; rectangles below are in its coordinates.
+    QWidget* viewport() const;
+    // The selection's rectangle, one line high at least; a selection over several lines
+    // takes the viewport's whole width.
+    QRect selectionRect() const;
+    QRect characterRect(int32_t character) const;
+    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
+
     int32_t caretPosition() const;
     int32_t anchorPosition() const;
     void setAnchorAndCaret(int32_t anchor, int32_t caret);  // scrolls the caret into view
     CharacterRange lineRange(int32_t character) const;     // up to the next line's start
-    QString unicodeText(int32_t start, int32_t end) const;
-    QRect characterRect(int32_t character) const;           // in the viewport's coordinates
-    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
-    int32_t characterAtByte(long utf8Position) const { return characterPosition(utf8Position); }
-    void* documentHandle() const;                           // for DocumentWatch
 
 signals:
     void documentReplaced();  // loaded or cleared: a new document, changes were not told
@@ -112,33 +122,14 @@ signals:
     void charactersReplaced(qsizetype count);
 
 protected:
+    // Keys sent to the control itself (the editing component inside has the focus).
     void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    long bytePosition(int32_t character) const;
-    int32_t characterPosition(long byte) const;
-    void prepareDocument();
-    void releaseUncommonKeys();
-    void showFromTheStart();
-    void applyWrapMode(WrapMode mode);
-    void ensureCharacterIndex() const;
-    void onUpdateUi(int updated);
-    // True when a line holding a tab got new stops and must be laid out again.
-    bool applyTabStopsToVisibleLines();
-    bool lineHasTab(long line) const;
-    void relayOut();
-    QString keepInCodePage(const QString& text, qsizetype* replaced) const;
-    void insertUtf8AtSelection(const std::string& utf8);
-
-    EditFont m_font;
-    std::optional<EditFont> m_appliedFont;
-    std::vector<int> m_tabStopPoints;
-    std::vector<int> m_tabStopPixels;
-    bool m_hScroll = true;
-    mutable bool m_characterIndex = false;
-    bool m_markedModified = false;
+    friend class EditAccessible;
+    friend QsciScintilla& scintillaForTests(EditControl& edit);
+    ScintillaEdit* m_edit;
 };
 
 }  // namespace kiv

@@ -22,7 +22,7 @@ struct Fixture {
     QAccessibleTextInterface* text = nullptr;
     Fixture() {
         edit.setTextBytes(kText);
-        object = QAccessible::queryAccessibleInterface(&edit);
+        object = QAccessible::queryAccessibleInterface(edit.focusProxy());  // the widget that has the focus
         text = object ? object->textInterface() : nullptr;
     }
 };
@@ -37,6 +37,13 @@ TEST(EditAccessible, IsAnEditableTextWithTheDocumentAsUnicode) {
     EXPECT_EQ(f.text->text(0, 12), QStringLiteral("Šťastný žiak"));
     EXPECT_EQ(f.text->text(21, 22), QString(QChar(0x81)));
     EXPECT_EQ(f.text->text(27, -1), QStringLiteral("koniec"));
+}
+
+TEST(EditAccessible, IsNamedAsTheControlSays) {
+    Fixture f;
+    ASSERT_NE(f.object, nullptr);
+    f.edit.setAccessibleTitle(QStringLiteral("Editor 8859-2 - doc.txt"));
+    EXPECT_EQ(f.object->text(QAccessible::Name), QStringLiteral("Editor 8859-2 - doc.txt"));
 }
 
 struct BoundaryCase {

@@ -1,8 +1,9 @@
-#include "platform/EditControl.h"
+#include "platform/EditControlForTests.h"
 #include "TempDir.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,16 +50,16 @@ TEST(EditControl, EachLoadAndClearStartsAtTheTopLeft) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     for (bool clear : {false, true}) {
         edit.loadFromFile(path);
-        edit.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
-        edit.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
         QApplication::processEvents();
-        ASSERT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 900);
+        ASSERT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 900);
         if (clear)
             edit.clearAll();
         else
             edit.loadFromFile(shortFile);
-        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
-        EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
+        EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
+        EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
     }
 }
 
@@ -73,16 +74,16 @@ TEST(EditControl, FailedLoadKeepsThePreviousText) {
 TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
     struct Case {
         std::string text;
-        int mode;
-    } cases[] = {{"a\r\nb\r\nc\n", QsciScintilla::EolWindows},
-                 {"a\nb\nc\r\n", QsciScintilla::EolUnix},
-                 {"a\rb\rc", QsciScintilla::EolMac},
-                 {"no line end", QsciScintilla::EolUnix}};
+        EditControl::LineEnd mode;
+    } cases[] = {{"a\r\nb\r\nc\n", EditControl::LineEnd::CrLf},
+                 {"a\nb\nc\r\n", EditControl::LineEnd::Lf},
+                 {"a\rb\rc", EditControl::LineEnd::Cr},
+                 {"no line end", EditControl::LineEnd::Lf}};
     for (const Case& c : cases) {
         TempDir dir;
         EditControl edit;
         edit.loadFromFile(dir.write("in", c.text));
-        EXPECT_EQ(edit.lineEndMode(), c.mode) << c.text;
+        EXPECT_EQ(edit.lineEnd(), c.mode) << c.text;
     }
 }
 
@@ -133,6 +134,20 @@ TEST(EditControl, TypedForeignCharacterBecomesQuestionMark) {
     QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString::fromUtf8("Ж"), Qt::NoModifier);
     EXPECT_EQ(edit.textBytes(), "\x9E?");
     EXPECT_TRUE(edit.isModified());
+}
+
+TEST(EditControl, ARightClickOnTheTextAsksTheControlForItsMenu) {
+    EditControl edit;
+    edit.setContextMenuPolicy(Qt::CustomContextMenu);
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QSignalSpy asked(&edit, &QWidget::customContextMenuRequested);
+    const QPoint inText(20, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inText, edit.viewport()->mapToGlobal(inText));
+    QApplication::sendEvent(edit.viewport(), &click);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toPoint(), edit.viewport()->mapTo(&edit, inText));
 }
 
 TEST(EditControl, ChangeAndSelectionNotificationsFire) {

@@ -34,8 +34,7 @@ protected:
         form.moTabClick();
     }
     int xOf(int position) {
-        return static_cast<int>(form.EditWnd->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
-                                                            static_cast<long>(position)));
+        return form.EditWnd->characterRect(position).x();
     }
 };
 

@@ -1,5 +1,6 @@
 // The keys of the main window and its edit control, pressed as a keyboard user would.
 #include "editor/Main.h"
+#include "platform/EditControlForTests.h"
 #include "ScriptedPrompts.h"
 #include "ui_Main.h"
 
@@ -72,7 +73,7 @@ TEST_P(EditorKeyTable, OnlyTheCommonKeysChangeTheText) {
     form.EditWnd->setSelLength(2);
     press(c.key, c.modifiers);
     EXPECT_EQ(form.EditWnd->textBytes(), c.text);
-    EXPECT_EQ(form.EditWnd->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
+    EXPECT_EQ(scintillaForTests(*form.EditWnd).SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
 }
 
 constexpr auto Ctrl = Qt::ControlModifier;

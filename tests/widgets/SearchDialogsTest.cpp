@@ -30,8 +30,8 @@ protected:
         form.EditWnd->setTextBytes(text);
         form.EditWnd->setSelStart(caret);
         form.EditWnd->setSelLength(length);
-        form.EditWnd->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        form.EditWnd->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        form.EditWnd->clearUndoHistory();
+        form.EditWnd->setModified(false);
     }
     std::pair<int32_t, int32_t> selection() const { return {form.EditWnd->selStart(), form.EditWnd->selLength()}; }
     std::string text() const { return form.EditWnd->textBytes(); }
@@ -247,9 +247,7 @@ TEST_F(SearchCommands, TheDialogMovesOffTheMatchItSelects) {
     for (int i = 0; i < 10; ++i) lines += "line\n";
     setText(lines + "target", static_cast<int32_t>(lines.size()));
     auto caretOnScreen = [this] {
-        const long pos = form.EditWnd->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-        QPoint at(static_cast<int>(form.EditWnd->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)),
-                  static_cast<int>(form.EditWnd->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)));
+        const QPoint at = form.EditWnd->characterRect(form.EditWnd->selStart()).topLeft();
         return form.EditWnd->viewport()->mapToGlobal(at) + QPoint(2, 2);
     };
     const QPoint target = caretOnScreen();
@@ -292,8 +290,8 @@ TEST(EditControlReplaceRange, ReplacesCharactersAsOneUndoStepWithTheCaretAfter) 
     EditControl edit;
     const std::string before("\xE8" "a\r\n\0s\xFF", 7);
     edit.setTextBytes(before);
-    edit.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    edit.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    edit.clearUndoHistory();
+    edit.setModified(false);
     edit.setSelStart(6);
     edit.replaceRange(1, 4, std::string("\x8A\0\n", 3));
     EXPECT_EQ(edit.textBytes(), std::string("\xE8\x8A\0\ns\xFF", 6));

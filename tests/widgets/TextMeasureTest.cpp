@@ -1,7 +1,7 @@
 // The edit control measures text by adding up the advances of single characters. These
 // tests hold it to the places where Qt's own text layout puts the same characters.
 #include "platform/Cp1250.h"
-#include "platform/EditControl.h"
+#include "platform/EditControlForTests.h"
 #include "TempDir.h"
 
 #include <QTest>
@@ -56,9 +56,9 @@ std::vector<double> qtPlaces(const QString& text, QPaintDevice* device) {
 }
 
 long xOfCharacter(EditControl& edit, long character) {
-    long byte = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, 0UL, character);
-    if (byte == 0 && character > 0) byte = edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    return edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, byte);
+    long byte = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, 0UL, character);
+    if (byte == 0 && character > 0) byte = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    return scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, byte);
 }
 
 // A control in the program's font, wrapping or not, at the given width.
@@ -102,15 +102,15 @@ TEST(TextMeasure, CharactersFarIntoAVeryLongLineKeepTheirPlaces) {
 // Where each sampled place of the text is shown: its line, x, and y below its line's start.
 std::vector<std::array<long, 3>> placesOf(EditControl& edit, long step) {
     std::vector<std::array<long, 3>> places;
-    const long length = edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long length = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     for (long pos = 0; pos <= length; pos += step) {
-        pos = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, pos + 1UL);  // a character boundary
-        const long line = edit.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
-        const long start = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const long x0 = edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start);
-        const long y0 = edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start);
-        places.push_back({line, edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos) - x0,
-                          edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) - y0});
+        pos = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, pos + 1UL);  // a character boundary
+        const long line = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+        const long start = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long x0 = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start);
+        const long y0 = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start);
+        places.push_back({line, scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos) - x0,
+                          scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) - y0});
     }
     return places;
 }
@@ -149,13 +149,13 @@ TEST(TextMeasure, AnEditedLongLineLaysOutAsIfLoadedAfresh) {
     };
     for (const Edit& e : edits) {
         // Edits at character boundaries: the text is UTF-8 inside the control.
-        const long length = edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        const long length = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
         long at = e.at < 0 ? length + 1 + e.at : e.at;
-        at = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, at + 1UL);
-        const long end = e.remove ? edit.SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
+        at = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE, at + 1UL);
+        const long end = e.remove ? scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
                                                        static_cast<unsigned long>(at), e.remove) : at;
-        edit.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(at), end);
-        edit.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(e.insert.size()),
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(at), end);
+        scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(e.insert.size()),
                            e.insert.c_str());
         settle();
         const auto edited = placesOf(edit, 997);
@@ -188,16 +188,16 @@ TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
     prepare(edit, true, 300);
     edit.loadFromFile(dir.write("in", text));
     settle();
-    const long lines = edit.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long lines = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     int wrapped = 0;
     for (long line = 0; line + 1 < lines; ++line) {
-        const long start = edit.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const long end = edit.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-        const bool laidOutOnOneSubLine = edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end) ==
-                                         edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start);
+        const long start = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long end = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        const bool laidOutOnOneSubLine = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end) ==
+                                         scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start);
         // The display lines the wrap gave it (SCI_WRAPCOUNT would lay the line out itself).
-        const long subLines = edit.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1UL) -
-                              edit.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+        const long subLines = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1UL) -
+                              scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
         EXPECT_EQ(subLines == 1, laidOutOnOneSubLine) << "line " << line << " takes " << subLines << " sub-lines";
         wrapped += subLines > 1;
     }
