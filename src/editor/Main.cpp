@@ -4,6 +4,7 @@
 #include "editor/WorkingCopy.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
+#include "platform/Files.h"
 #include "platform/HelpKey.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
@@ -104,13 +105,19 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     SetTabStops();
     RecentFiles.clear();
     if (arguments.isEmpty()) return;
+    const QString path = PathFromArguments(arguments);
+    // A big file is loaded once the window shows, so that its progress stands over the window.
+    if (IdentityOf(PathBytes(path)).size >= ProgressFromBytes) {
+        QTimer::singleShot(0, this, [this, path] { runGuarded([&] { LoadFile(path, true); }); });
+        return;
+    }
     m_creating = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{m_creating};
     try {
-        LoadFile(PathFromArguments(arguments), true);
+        LoadFile(path, true);
     } catch (...) {
         // Shown once the loop runs, over the window that opens untitled.
         QTimer::singleShot(0, this, [error = std::current_exception()] {

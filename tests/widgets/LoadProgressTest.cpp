@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -57,6 +58,23 @@ TEST_P(LoadCancel, LeavesTheWindowAsItWasAndNoWorkingCopy) {
 INSTANTIATE_TEST_SUITE_P(Rows, LoadCancel,
                          ::testing::Values(CancelRow{"DuringTheConversion", 0}, CancelRow{"DuringTheLoad", 600}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(LoadProgress, ABigFileNamedAtStartIsLoadedOnceTheWindowShows) {
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    const std::string big = dir.write("big.txt", std::string(16 << 20, 'a'));
+    TMainForm form({QString::fromStdString(big)});
+    EXPECT_TRUE(form.FileName.isEmpty()) << "loaded before the window could show";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.FileName.toStdString(), big + "~");
+    EXPECT_EQ(form.EditWnd->textLength(), 16 << 20);
+}
 
 }  // namespace
 }  // namespace kiv
