@@ -127,20 +127,19 @@ void THelpWindow::navigate(int32_t context) {
 }
 
 void THelpWindow::back() {
-    if (m_backPages.empty()) return;
-    const int32_t left = m_shown;
-    showPage(m_backPages.back());
-    m_backPages.pop_back();
-    m_forwardPages.push_back(left);
-    updateButtons();
+    retrace(m_backPages, m_forwardPages);
 }
 
 void THelpWindow::forward() {
-    if (m_forwardPages.empty()) return;
+    retrace(m_forwardPages, m_backPages);
+}
+
+void THelpWindow::retrace(std::vector<int32_t>& from, std::vector<int32_t>& to) {
+    if (from.empty()) return;
     const int32_t left = m_shown;
-    showPage(m_forwardPages.back());
-    m_forwardPages.pop_back();
-    m_backPages.push_back(left);
+    showPage(from.back());
+    from.pop_back();
+    to.push_back(left);
     updateButtons();
 }
 

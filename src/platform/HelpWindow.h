@@ -39,6 +39,8 @@ private:
     // Shows a page reached by a link or a help request: the page left is the one to go back to.
     void navigate(int32_t context);
     void showPage(int32_t context);
+    // Shows the last page of from and keeps the page left at the end of to.
+    void retrace(std::vector<int32_t>& from, std::vector<int32_t>& to);
     void updateButtons();
 
     HelpFile m_file;

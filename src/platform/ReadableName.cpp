@@ -15,7 +15,9 @@ constexpr char16_t kIsoUpper[96] = {
     0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void appendUtf8(std::string& out, char32_t c) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -27,8 +29,6 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 char32_t IsoCharacter(unsigned char byte) {
     return byte >= 0xA0 ? kIsoUpper[byte - 0xA0] : byte;
@@ -67,7 +67,7 @@ std::string ReadableName(const std::string& bytes) {
         char32_t code;
         const int length = Utf8Sequence(p + i, bytes.size() - i, &code);
         if (length == 0) {
-            appendUtf8(out, IsoCharacter(p[i]));
+            AppendUtf8(out, IsoCharacter(p[i]));
             ++i;
         } else {
             out.append(bytes, i, static_cast<size_t>(length));

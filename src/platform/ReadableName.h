@@ -11,6 +11,8 @@ char32_t IsoCharacter(unsigned char byte);
 // The length of the valid UTF-8 sequence at p (at most n bytes, n > 0) and its code
 // point, or 0 when p does not start one.
 int Utf8Sequence(const unsigned char* p, size_t n, char32_t* code);
+// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, char32_t c);
 // The name as UTF-8 for a message: valid UTF-8 stays, any other byte reads as ISO 8859-2.
 std::string ReadableName(const std::string& bytes);
 

@@ -2,6 +2,7 @@
 // tables of both code pages (iconv), not against a list typed by hand.
 #include "editor/CodePage.h"
 #include "editor/ReadBack.h"
+#include "platform/ReadableName.h"
 
 #include <gtest/gtest.h>
 
@@ -80,16 +81,7 @@ namespace {
 
 std::string utf8(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(s, c);
     return s;
 }
 
