@@ -1,5 +1,6 @@
 #include "editor/CodePage.h"
 
+#include "platform/Cp1250.h"
 #include "platform/Files.h"
 
 #include <memory>
@@ -98,6 +99,18 @@ void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, cons
         else applyTable(p, n, map);
         target.write(buffer.get(), n);
     }
+}
+
+int64_t EditUtf8Size(const char* source, size_t n) {
+    static const std::array<unsigned char, 256> length = [] {
+        std::array<unsigned char, 256> l{};
+        for (int b = 0; b < 256; ++b) l[b] = static_cast<unsigned char>(cp1250::utf8Length(ToEditCode[b]));
+        return l;
+    }();
+    const auto* p = reinterpret_cast<const unsigned char*>(source);
+    int64_t size = 0;
+    for (size_t i = 0; i < n; ++i) size += length[p[i]];
+    return size;
 }
 
 void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,10 @@ using ByteMap = std::array<unsigned char, 256>;
 extern const ByteMap ToEditCode;
 // Windows-1250 -> ISO 8859-2, the inverse of ToEditCode on those seven pairs.
 extern const ByteMap ToServerCode;
+
+// The bytes n source bytes take in the edit control once converted (the UTF-8 form of
+// their Windows-1250 text): a load makes the control's document this big at once.
+int64_t EditUtf8Size(const char* source, size_t n);
 
 // Reads source to its end and writes each byte through map into target; seen, when
 // given, sees each piece of the source before it is mapped.

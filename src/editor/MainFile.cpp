@@ -1,6 +1,7 @@
 // The document commands: loading through the working copy, Save and Save as, New, Open,
 // Open recent and dropped files. The file work itself is WorkingCopy's; these commands
 // ask the user what it cannot decide and show the result.
+#include "editor/CodePage.h"
 #include "editor/DocumentNames.h"
 #include "editor/LoadProgress.h"
 #include "editor/Main.h"
@@ -134,16 +135,21 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     LoadProgress progress(this, FileNamePart(ReadablePath(path)), IdentityOf(source).size, ProgressFromBytes,
                           ProgressShowAfterMs);
     std::unique_ptr<WorkingCopy> copy;
+    int64_t utf8Size = 0;
     try {
         copy = WorkingCopy::open(
             source,
             [&](const Leftover& leftover) {
                 const LeftoverChoice choice = askRecover(leftover, source);
-                if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
+                if (choice == LeftoverChoice::Discard) {  // the source is read again from its start
+                    scan.reset();
+                    utf8Size = 0;
+                }
                 return choice;
             },
             [&](const char* data, size_t n) {
                 scan.add(data, n);
+                utf8Size += EditUtf8Size(data, n);
                 progress.advance(0, scan.bytesSeen());
             });
     } catch (const LoadCancelled&) {
@@ -152,7 +158,9 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     if (!copy) return;
     FileReader text = copy->readCopy();
     try {
-        EditWnd->loadFrom(text, [&](int64_t done) { progress.advance(1, done); });
+        // A recovered copy holds other text than the source's conversion.
+        if (copy->start() == WorkingCopy::Start::Recovered) utf8Size = 0;
+        EditWnd->loadFrom(text, [&](int64_t done) { progress.advance(1, done); }, utf8Size);
     } catch (const LoadCancelled&) {
         copy->withdraw();
         return;

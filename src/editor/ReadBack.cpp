@@ -60,9 +60,24 @@ void ReadBackScan::reset() {
 void ReadBackScan::add(const char* data, size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const Affected& affected = *m_affected;
+    // Affected bytes are rare in real text: a block is looked at byte by byte only when it
+    // holds one, and the test of a block has no branch per byte.
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool any = false;
+        for (size_t k = 0; k < kBlock; ++k) any |= affected[p[i + k]];
+        if (any) addEach(p + i, kBlock);
+        else m_offset += kBlock;
+    }
+    addEach(p + i, n - i);
+}
+
+void ReadBackScan::addEach(const unsigned char* p, size_t n) {
+    const Affected& affected = *m_affected;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char b = p[i];
-        if (b < 0x80 || !affected[b]) continue;  // every affected byte is above 0x7F
+        if (!affected[b]) continue;
         const int64_t at = m_offset + static_cast<int64_t>(i);
         ++m_count;
         ++m_perByte[b];

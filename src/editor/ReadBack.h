@@ -46,6 +46,8 @@ public:
     uint64_t fingerprint() const { return m_fingerprint; }
 
 private:
+    void addEach(const unsigned char* p, size_t n);
+
     const std::array<bool, 256>* m_affected;
     int64_t m_offset = 0;
     int64_t m_count = 0;

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiv::cp1250 {
 namespace {
 
@@ -97,9 +101,13 @@ std::string fromQString(const QString& text) {
     return out;
 }
 
-size_t toUtf8(const char* text, size_t n, char* out) {
-    const Tables& t = tables();
-    char* dst = out;
+size_t utf8Length(unsigned char byte) {
+    return tables().utf8[byte].length;
+}
+
+namespace {
+
+char* putUtf8(const Tables& t, const char* text, size_t n, char* dst) {
     for (size_t i = 0; i < n; ++i) {
         const Utf8Form& f = t.utf8[static_cast<unsigned char>(text[i])];
         dst[0] = f.bytes[0];
@@ -107,7 +115,28 @@ size_t toUtf8(const char* text, size_t n, char* out) {
         dst[2] = f.bytes[2];
         dst += f.length;
     }
-    return static_cast<size_t>(dst - out);
+    return dst;
+}
+
+}  // namespace
+
+size_t toUtf8(const char* text, size_t n, char* out) {
+    const Tables& t = tables();
+    char* dst = out;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Blocks of ASCII, most of any text, are copied sixteen bytes at a time.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(block) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+            dst += 16;
+        } else {
+            dst = putUtf8(t, text + i, 16, dst);
+        }
+    }
+#endif
+    return static_cast<size_t>(putUtf8(t, text + i, n - i, dst) - out);
 }
 
 void appendUtf8(std::string& out, const char* text, size_t n) {

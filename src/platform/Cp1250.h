@@ -22,6 +22,8 @@ size_t toUtf8(const char* text, size_t n, char* out);
 // Appends the UTF-8 form of n Windows-1250 bytes.
 void appendUtf8(std::string& out, const char* text, size_t n);
 std::string toUtf8(std::string_view text);
+// The number of bytes the UTF-8 form of one Windows-1250 byte takes (1 to 3).
+size_t utf8Length(unsigned char byte);
 
 // Converts UTF-8 to Windows-1250; a character the code page lacks, or a malformed
 // sequence, becomes '?'. out must hold n bytes (the result is never longer).

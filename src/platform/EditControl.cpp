@@ -78,8 +78,8 @@ bool EditControl::isRedoAvailable() const { return m_edit->isRedoAvailable(); }
 void EditControl::clearUndoHistory() { m_edit->clearUndoHistory(); }
 
 void EditControl::loadFromFile(const std::string& path) { m_edit->loadFromFile(path); }
-void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress) {
-    m_edit->loadFrom(reader, progress);
+void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
+    m_edit->loadFrom(reader, progress, utf8Size);
 }
 void EditControl::saveToFile(const std::string& path) const { m_edit->saveToFile(path); }
 void EditControl::writeText(ByteSink& sink) const { m_edit->writeText(sink); }

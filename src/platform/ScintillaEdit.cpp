@@ -3,6 +3,7 @@
 #include "platform/Cp1250.h"
 #include "platform/EditAccessible.h"
 #include "platform/Files.h"
+#include "platform/LineEnds.h"
 
 #include <Qsci/qscicommandset.h>
 
@@ -203,12 +204,13 @@ void ScintillaEdit::loadFromFile(const std::string& path) {
     loadFrom(reader);
 }
 
-void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress) {
-    int64_t size = reader.size();
+void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
+    const int64_t size = reader.size();
+    // Room to type and paste into afterwards without the whole text moving at once.
+    const int64_t capacity = utf8Size > 0 ? utf8Size + utf8Size / 256 + (1 << 20) : size + size / 16 + 4096;
 
     void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, oldDoc);
-    long capacity = static_cast<long>(size + size / 16 + 4096);
     auto* doc = reinterpret_cast<void*>(
         SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
                       static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
@@ -221,23 +223,13 @@ void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress) {
     const WrapMode wrap = wrapMode();
     if (wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
 
-    long crlf = 0, lf = 0, cr = 0;
+    LineEndCount lineEnds;
     try {
         std::unique_ptr<char[]> chunk(new char[kChunk]);
         std::unique_ptr<char[]> utf8(new char[3 * kChunk]);
-        bool lastWasCr = false;
         int64_t done = 0;
         while (size_t n = reader.read(chunk.get(), kChunk)) {
-            for (size_t i = 0; i < n; ++i) {
-                char c = chunk[i];
-                if (c == '\n') {
-                    if (lastWasCr) --cr, ++crlf;
-                    else ++lf;
-                } else if (c == '\r') {
-                    ++cr;
-                }
-                lastWasCr = c == '\r';
-            }
+            lineEnds.add(chunk.get(), n);
             const size_t bytes = cp1250::toUtf8(chunk.get(), n, utf8.get());
             SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), utf8.get());
             done += static_cast<int64_t>(n);
@@ -253,9 +245,8 @@ void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress) {
     applyWrapMode(wrap);
 
     // Enter inserts the line end the file uses most (LF when it has none).
-    long eol = SC_EOL_LF;
-    if (crlf > lf && crlf >= cr) eol = SC_EOL_CRLF;
-    else if (cr > lf && cr > crlf) eol = SC_EOL_CR;
+    const LineEndCount::Kind most = lineEnds.most();
+    const long eol = most == LineEndCount::Kind::CrLf ? SC_EOL_CRLF : most == LineEndCount::Kind::Cr ? SC_EOL_CR : SC_EOL_LF;
     SendScintilla(SCI_SETEOLMODE, eol);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

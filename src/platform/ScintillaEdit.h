@@ -45,7 +45,9 @@ public:
     // progress, when given, hears the bytes loaded so far after each piece; an exception it
     // throws ends the load with the previous content in place.
     using LoadProgress = std::function<void(int64_t)>;
-    void loadFrom(FileReader& reader, const LoadProgress& progress = {});
+    // utf8Size, when known (not 0), is the size of the text's UTF-8 form: the document is
+    // made that big at once instead of growing on the way.
+    void loadFrom(FileReader& reader, const LoadProgress& progress = {}, int64_t utf8Size = 0);
     // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
     void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;

@@ -1,4 +1,5 @@
 #include "editor/CodePage.h"
+#include "platform/Cp1250.h"
 #include "platform/Errors.h"
 #include "TempDir.h"
 
@@ -45,6 +46,13 @@ TEST(ByteMaps, SaveMapUndoesLoadMapOnEveryByteTheLoadMapProduces) {
             EXPECT_EQ(ToServerCode[ToEditCode[b]], b) << "byte " << b;
         }
     }
+}
+
+TEST(ByteMaps, EditUtf8SizeIsTheSizeOfTheConvertedTextInTheControl) {
+    const std::string source = allBytes() + "plain text";
+    std::string copy = source;
+    for (char& c : copy) c = static_cast<char>(ToEditCode[static_cast<unsigned char>(c)]);
+    EXPECT_EQ(EditUtf8Size(source.data(), source.size()), static_cast<int64_t>(cp1250::toUtf8(copy).size()));
 }
 
 void expectSameBytes(const std::string& expected, const std::string& actual) {

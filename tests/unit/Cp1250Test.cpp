@@ -14,6 +14,16 @@ TEST(Cp1250, EveryByteSurvivesTheWayThroughUtf8) {
     EXPECT_EQ(replaced, 0u);
 }
 
+TEST(Cp1250, ALongTextConvertsAsItsBytesOneByOne) {
+    // Runs of ASCII go sixteen bytes at a time: letters at the edges of those blocks.
+    std::string text(100, 'a');
+    for (size_t at : {15, 16, 31, 47, 48, 99}) text[at] = '\x8A';
+    text[70] = '\x80';
+    std::string one;
+    for (char c : text) one += cp1250::toUtf8(std::string_view(&c, 1));
+    EXPECT_EQ(cp1250::toUtf8(text), one);
+}
+
 TEST(Cp1250, KnownLettersAndUndefinedBytes) {
     EXPECT_EQ(cp1250::toUnicode(0x8A), U'Š');
     EXPECT_EQ(cp1250::toUnicode(0x9D), U'ť');

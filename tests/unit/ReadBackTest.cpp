@@ -73,6 +73,19 @@ TEST(ReadBackScan, CountsAndPlacesTheAffectedBytesAcrossPieces) {
     EXPECT_NE(moved.fingerprint(), scan.fingerprint());
 }
 
+TEST(ReadBackScan, ALongPieceCountsAsItsBytesOneByOne) {
+    // Affected bytes at the edges of the blocks the scan skips over, and in a short tail.
+    std::string text(1000, 'a');
+    for (size_t at : {0, 63, 64, 127, 500, 960, 999}) text[at] = '\x84';
+    ReadBackScan whole(ReadBackScan::Side::Copy), single(ReadBackScan::Side::Copy);
+    whole.add(text.data(), text.size());
+    for (char c : text) single.add(&c, 1);
+    EXPECT_EQ(whole.count(), 7);
+    EXPECT_EQ(whole.bytesSeen(), 1000);
+    EXPECT_EQ(whole.firstOffsets(), single.firstOffsets());
+    EXPECT_EQ(whole.fingerprint(), single.fingerprint());
+}
+
 }  // namespace
 }  // namespace kiv
 
