@@ -78,6 +78,22 @@ bool EditControl::isRedoAvailable() const { return m_edit->isRedoAvailable(); }
 void EditControl::clearUndoHistory() { m_edit->clearUndoHistory(); }
 
 void EditControl::loadFromFile(const std::string& path) { m_edit->loadFromFile(path); }
+TextLoad::TextLoad(EditControl& edit, int64_t utf8Size) : m_edit(*edit.m_edit) {
+    m_edit.beginLoad(utf8Size);
+}
+
+TextLoad::~TextLoad() {
+    if (m_open) m_edit.abandonLoad();
+}
+
+void TextLoad::add(const char* text, size_t n) { m_edit.appendLoad(text, n); }
+void TextLoad::restart() { m_edit.restartLoad(); }
+
+void TextLoad::commit() {
+    m_open = false;
+    m_edit.commitLoad();
+}
+
 void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
     m_edit->loadFrom(reader, progress, utf8Size);
 }

@@ -130,8 +130,29 @@ protected:
 
 private:
     friend class EditAccessible;
+    friend class TextLoad;
     friend QsciScintilla& scintillaForTests(EditControl& edit);
     ScintillaEdit* m_edit;
+};
+
+// New text for the control, given piece by piece (Windows-1250 bytes) while it is read:
+// the control takes it at commit(), with the modified flag clear and no undo history; a
+// load that ends without commit() (an error, a cancel) leaves the previous text in place.
+class TextLoad {
+public:
+    // utf8Size: the size of the text's UTF-8 form, or a guess; the document is made that big.
+    TextLoad(EditControl& edit, int64_t utf8Size);
+    ~TextLoad();
+    TextLoad(const TextLoad&) = delete;
+    TextLoad& operator=(const TextLoad&) = delete;
+
+    void add(const char* text, size_t n);
+    void restart();  // the pieces so far are dropped
+    void commit();
+
+private:
+    ScintillaEdit& m_edit;
+    bool m_open = true;
 };
 
 }  // namespace kiv

@@ -205,48 +205,77 @@ void ScintillaEdit::loadFromFile(const std::string& path) {
 }
 
 void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
-    const int64_t size = reader.size();
-    // Room to type and paste into afterwards without the whole text moving at once.
-    const int64_t capacity = utf8Size > 0 ? utf8Size + utf8Size / 256 + (1 << 20) : size + size / 16 + 4096;
-
-    void* oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
-    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, oldDoc);
-    auto* doc = reinterpret_cast<void*>(
-        SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
-                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
-    prepareDocument();
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    // Wrapping while text streams in re-lays out the growing text again and again;
-    // with wrap off during the load, the lines are wrapped once, as they are shown.
-    const WrapMode wrap = wrapMode();
-    if (wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
-
-    LineEndCount lineEnds;
+    beginLoad(utf8Size > 0 ? utf8Size : reader.size() + reader.size() / 16);
     try {
         std::unique_ptr<char[]> chunk(new char[kChunk]);
-        std::unique_ptr<char[]> utf8(new char[3 * kChunk]);
         int64_t done = 0;
         while (size_t n = reader.read(chunk.get(), kChunk)) {
-            lineEnds.add(chunk.get(), n);
-            const size_t bytes = cp1250::toUtf8(chunk.get(), n, utf8.get());
-            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), utf8.get());
+            appendLoad(chunk.get(), n);
             done += static_cast<int64_t>(n);
             if (progress) progress(done);
         }
     } catch (...) {
-        SendScintilla(SCI_SETDOCPOINTER, 0UL, oldDoc);
-        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-        applyWrapMode(wrap);
+        abandonLoad();
         throw;
     }
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, oldDoc);
-    applyWrapMode(wrap);
+    commitLoad();
+}
 
+void ScintillaEdit::beginLoad(int64_t utf8Size) {
+    m_load = std::make_unique<Loading>();
+    m_load->capacity = utf8Size;
+    m_load->oldDoc = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_load->oldDoc);
+    // Wrapping while text streams in re-lays out the growing text again and again;
+    // with wrap off during the load, the lines are wrapped once, as they are shown.
+    m_load->wrap = wrapMode();
+    if (m_load->wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+    startLoadedDocument();
+}
+
+void ScintillaEdit::startLoadedDocument() {
+    // Room to type and paste into afterwards without the whole text moving at once.
+    const int64_t size = m_load->capacity;
+    const int64_t capacity = size + size / 64 + (1 << 20);
+    auto* doc = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
+                                                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, doc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
+    prepareDocument();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    m_load->lineEnds = LineEndCount();
+    if (!m_load->utf8) m_load->utf8.reset(new char[3 * kChunk]);
+}
+
+void ScintillaEdit::appendLoad(const char* text, size_t n) {
+    m_load->lineEnds.add(text, n);
+    for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(kChunk, n - done);
+        const size_t bytes = cp1250::toUtf8(text + done, piece, m_load->utf8.get());
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), m_load->utf8.get());
+        done += piece;
+    }
+}
+
+void ScintillaEdit::restartLoad() {
+    startLoadedDocument();
+}
+
+void ScintillaEdit::abandonLoad() {
+    if (!m_load) return;
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, m_load->oldDoc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
+    applyWrapMode(m_load->wrap);
+    m_load.reset();
+}
+
+void ScintillaEdit::commitLoad() {
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
+    applyWrapMode(m_load->wrap);
     // Enter inserts the line end the file uses most (LF when it has none).
-    const LineEndCount::Kind most = lineEnds.most();
+    const LineEndCount::Kind most = m_load->lineEnds.most();
     const long eol = most == LineEndCount::Kind::CrLf ? SC_EOL_CRLF : most == LineEndCount::Kind::Cr ? SC_EOL_CR : SC_EOL_LF;
+    m_load.reset();
     SendScintilla(SCI_SETEOLMODE, eol);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -5,11 +5,13 @@
 // whatever is loaded is saved back byte for byte. Only src/platform sees it.
 #include "platform/EditTypes.h"
 #include "platform/Files.h"
+#include "platform/LineEnds.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,13 @@ public:
     // utf8Size, when known (not 0), is the size of the text's UTF-8 form: the document is
     // made that big at once instead of growing on the way.
     void loadFrom(FileReader& reader, const LoadProgress& progress = {}, int64_t utf8Size = 0);
+    // The same piece by piece (see TextLoad): a new document takes the pieces; it replaces
+    // the content at commitLoad(), and abandonLoad() puts the previous one back.
+    void beginLoad(int64_t utf8Size);
+    void appendLoad(const char* text, size_t n);
+    void restartLoad();
+    void commitLoad();
+    void abandonLoad();
     // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
     void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;
@@ -122,6 +131,7 @@ private:
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
     void prepareDocument();
+    void startLoadedDocument();
     void releaseUncommonKeys();
     void showFromTheStart();
     void applyWrapMode(WrapMode mode);
@@ -134,6 +144,14 @@ private:
     QString keepInCodePage(const QString& text, qsizetype* replaced) const;
     void insertUtf8AtSelection(const std::string& utf8);
 
+    struct Loading {
+        void* oldDoc = nullptr;
+        WrapMode wrap = WrapNone;
+        int64_t capacity = 0;
+        LineEndCount lineEnds;
+        std::unique_ptr<char[]> utf8;
+    };
+    std::unique_ptr<Loading> m_load;  // while a load streams in
     EditFont m_font;
     std::optional<EditFont> m_appliedFont;
     std::vector<int> m_tabStopPoints;
