@@ -2,8 +2,8 @@
 // Open recent and dropped files. The file work itself is WorkingCopy's; these commands
 // ask the user what it cannot decide and show the result.
 #include "editor/DocumentNames.h"
-#include "editor/LoadProgress.h"
 #include "editor/Main.h"
+#include "editor/OperationProgress.h"
 #include "editor/ReadBack.h"
 #include "editor/WorkingCopy.h"
 #include "platform/Application.h"
@@ -131,8 +131,8 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     // This window's own lock must not stand in the way of reopening its file.
     if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
     ReadBackScan scan(ReadBackScan::Side::Source);
-    LoadProgress progress(this, FileNamePart(ReadablePath(path)), IdentityOf(source).size, ProgressFromBytes,
-                          ProgressShowAfterMs);
+    OperationProgress progress(this, QStringLiteral("Opening %1…").arg(FileNamePart(ReadablePath(path))),
+                               IdentityOf(source).size, ProgressFromBytes, ProgressShowAfterMs, 2);
     std::unique_ptr<WorkingCopy> copy;
     try {
         copy = WorkingCopy::open(
@@ -146,14 +146,14 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
                 scan.add(data, n);
                 progress.advance(0, scan.bytesSeen());
             });
-    } catch (const LoadCancelled&) {
+    } catch (const OperationCancelled&) {
         return;  // the copy's new file was removed with it; nothing changed
     }
     if (!copy) return;
     FileReader text = copy->readCopy();
     try {
         EditWnd->loadFrom(text, [&](int64_t done) { progress.advance(1, done); });
-    } catch (const LoadCancelled&) {
+    } catch (const OperationCancelled&) {
         copy->withdraw();
         return;
     } catch (const std::bad_alloc&) {
