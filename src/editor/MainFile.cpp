@@ -191,17 +191,29 @@ private:
 
 }  // namespace
 
-void TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
+bool TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
     ReadBackScan scan(ReadBackScan::Side::Copy);
-    copy.save(
-        [&](ByteSink& sink) {
-            ScanningSink scanning(sink, scan);
-            EditWnd->writeText(scanning);
-        },
-        sourceWritten, [&] { return confirmSaveReadBack(scan); });
+    OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(copy.source()))),
+                               EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
+    try {
+        copy.save(
+            [&](ByteSink& sink) {
+                ScanningSink scanning(sink, scan);
+                EditWnd->writeText(scanning);
+            },
+            sourceWritten, [&] { return confirmSaveReadBack(scan); },
+            [&](SavePass pass, int64_t done, bool stoppable) {
+                progress.setCancellable(stoppable);
+                progress.advance(pass == SavePass::Copy ? 0 : 1, done);
+            });
+    } catch (const OperationCancelled&) {
+        return false;  // the source as it was, the text and its modified flag kept: nothing to say
+    }
+    return true;
 }
 
 void TMainForm::mfSaveClick() {
+    if (m_fileBusy) return;  // a load, save or search runs already (see Main.h)
     if (!EditWnd->isModified()) return;
     if (FileName.isEmpty()) {
         mfSaveAsClick();
@@ -222,6 +234,7 @@ void TMainForm::mfSaveClick() {
 }
 
 void TMainForm::mfSaveAsClick() {
+    if (m_fileBusy) return;
     const QString path = Prompts::current().saveFileName(this, saveFilters(), QStringLiteral("txt"));
     if (path.isEmpty()) return;
     Busy busy(m_fileBusy);
@@ -232,12 +245,15 @@ void TMainForm::mfSaveAsClick() {
     // The chosen file becomes the source exactly as if it had been loaded.
     bool written = false;
     try {
-        saveThroughCopy(*copy, [&] {
-            written = true;
-            SourceFileName = path;
-            SetFileName(WorkingCopyName(path));
-            AddRecentFile(FileName);
-        });
+        if (!saveThroughCopy(*copy, [&] {
+                written = true;
+                SourceFileName = path;
+                SetFileName(WorkingCopyName(path));
+                AddRecentFile(FileName);
+            })) {
+            copy->withdraw();  // cancelled: a copy made for this Save as goes again
+            return;
+        }
     } catch (...) {
         if (written) m_workingCopy = std::move(copy);
         throw;
@@ -255,6 +271,7 @@ void TMainForm::discardUnsavedText() {
 }
 
 bool TMainForm::SavePrompt() {
+    if (m_fileBusy) return false;  // no New, Open or drop inside a load, save or search
     if (!EditWnd->isModified()) return true;
     int answer = Prompts::current().confirm(this, TApplication::instance()->title(), ModifiedText);
     if (answer == mrCancel) return false;

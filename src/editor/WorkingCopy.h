@@ -30,6 +30,14 @@ struct Leftover {
 
 using AskLeftover = std::function<LeftoverChoice(const Leftover&)>;
 using WriteText = std::function<void(ByteSink&)>;
+// The two passes of a save: the text into the working copy, then the copy into the source.
+enum class SavePass { Copy, Source };
+// How far a save has come: done counts the bytes of the pass so far. Where stoppable is
+// true the callback may throw to end the save there: the source is then as it was and the
+// copy whole (its earlier text during the Copy pass, the new text during the Source pass).
+// Where it is false the pass rewrites a file in place and runs to its end; the callback
+// must not throw then.
+using SaveProgress = std::function<void(SavePass pass, int64_t done, bool stoppable)>;
 
 class WorkingCopy {
 public:
@@ -59,14 +67,15 @@ public:
     // True when the source is no longer what the load or the last save left (written,
     // replaced); false when it is gone, as nothing of it can be lost then.
     bool sourceChanged() const;
-    // Writes text into the copy only (the pause save while typing).
-    void writeCopy(const WriteText& text);
+    // Writes text into the copy only (the pause save while typing); progress hears the Copy pass.
+    void writeCopy(const WriteText& text, const SaveProgress& progress = {});
     // Writes text into the copy; then, unless proceed says no, converts the copy into the
-    // source, calls sourceWritten and removes the copy. A failure or a no before
-    // sourceWritten leaves the source as it was and the text in the copy.
+    // source, calls sourceWritten and removes the copy. A failure, a no or a stop before
+    // sourceWritten leaves the source as it was and the copy whole.
     void save(const WriteText& text, const std::function<void()>& sourceWritten,
-              const std::function<bool()>& proceed = {});
-    // Removes the copy again when open() made it new (a load the user cancelled).
+              const std::function<bool()>& proceed = {}, const SaveProgress& progress = {});
+    // Removes the copy again when open() or claim() made it new (a load or Save as the user
+    // cancelled).
     void withdraw();
     // Puts the copy back to the conversion of the source, when it holds text the user
     // chose not to save, so the next open asks nothing.
@@ -79,7 +88,7 @@ private:
     void convertSource(FileReader& source, const SeenBytes& seen = {});
     void publish(const std::string& temp, int fd);
     void removeCopy();
-    void rewriteHeldCopy(const WriteText& text);
+    void rewriteHeldCopy(const WriteText& text, const SaveProgress& progress);
     int createTemp(std::string& temp) const;
 
     std::string m_source;
@@ -91,7 +100,7 @@ private:
     int64_t m_sourceGroup = -1;
     FileIdentity m_sourceIdentity;
     Start m_start = Start::Converted;
-    bool m_madeNew = false;  // open() found no copy and made this one
+    bool m_madeNew = false;  // open() or claim() found no copy: this one is ours alone
 };
 
 }  // namespace kiv
