@@ -69,12 +69,15 @@ void Memmem(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void Find(benchmark::State& state, TFindOptions options) {
+// told: with a progress callback that does nothing, as the window's does with no dialog.
+void Find(benchmark::State& state, TFindOptions options, bool told) {
     const std::string& text = bigText();
     const auto n = static_cast<int32_t>(text.size());
     const int32_t start = options & frDown ? 0 : n;
+    SearchProgress progress;
+    if (told) progress = [](int64_t, int64_t) {};
     for (auto _ : state) {
-        auto found = FindInBuffer(text.c_str(), n, start, 0, kAbsent, options);
+        auto found = FindInBuffer(text.c_str(), n, start, 0, kAbsent, options, progress);
         if (found) state.SkipWithError("found the absent word");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -121,14 +124,16 @@ void loadInto(EditControl& edit, const std::string& text) {
     edit.setSelStart(0);
 }
 
-void ReplaceAllFast(benchmark::State& state, size_t size) {
+void ReplaceAllFast(benchmark::State& state, size_t size, bool told) {
     const std::string text = replaceText(size);
     EditControl edit;
+    SearchProgress progress;
+    if (told) progress = [](int64_t, int64_t) {};
     for (auto _ : state) {
         state.PauseTiming();
         loadInto(edit, text);
         state.ResumeTiming();
-        int32_t count = ReplaceAllInEdit(edit, "a", "aa", frDown | frReplaceAll);
+        int32_t count = ReplaceAllInEdit(edit, "a", "aa", frDown | frReplaceAll, progress);
         if (count != static_cast<int32_t>((size + 9) / 10)) state.SkipWithError("wrong count");
     }
 }
@@ -196,6 +201,9 @@ public:
         ratio("LiteralLoop", "Memmem", "-");
         ratio("ReplaceAll/fast/50k", "ReplaceAll/oneByOne/50k", "-");
         ratio("ReplaceAll/fast/10M", "Sed/10M", "2");
+        ratio("FindTold/down/ignoreCase", "Find/down/ignoreCase", "1");
+        ratio("FindTold/up/wholeWord", "Find/up/wholeWord", "1");
+        ratio("ReplaceAllTold/fast/10M", "ReplaceAll/fast/10M", "1");
     }
 
 private:
@@ -228,12 +236,15 @@ int main(int argc, char** argv) {
         {"Find/up/matchCase", frMatchCase},           {"Find/up/ignoreCase", 0},
         {"Find/down/wholeWord", frDown | frWholeWord}, {"Find/up/wholeWord", frWholeWord}};
     for (auto [name, options] : finds)
-        benchmark::RegisterBenchmark(name, Find, options)->Unit(ms)->MinTime(1);
+        benchmark::RegisterBenchmark(name, Find, options, false)->Unit(ms)->MinTime(1);
+    benchmark::RegisterBenchmark("FindTold/down/ignoreCase", Find, frDown, true)->Unit(ms)->MinTime(1);
+    benchmark::RegisterBenchmark("FindTold/up/wholeWord", Find, frWholeWord, true)->Unit(ms)->MinTime(1);
     benchmark::RegisterBenchmark("LiteralLoop", LiteralLoop)->Unit(ms)->Iterations(2);
     benchmark::RegisterBenchmark("ReplaceAll/oneByOne/50k", ReplaceAllOneByOne, kSmallSize)->Unit(ms)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("ReplaceAll/fast/50k", ReplaceAllFast, kSmallSize)->Unit(ms)->Iterations(20)->UseRealTime();
+    benchmark::RegisterBenchmark("ReplaceAll/fast/50k", ReplaceAllFast, kSmallSize, false)->Unit(ms)->Iterations(20)->UseRealTime();
     benchmark::RegisterBenchmark("Sed/10M", Sed)->Unit(ms)->Iterations(5)->UseRealTime();
-    benchmark::RegisterBenchmark("ReplaceAll/fast/10M", ReplaceAllFast, kReplaceSize)->Unit(ms)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark("ReplaceAll/fast/10M", ReplaceAllFast, kReplaceSize, false)->Unit(ms)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark("ReplaceAllTold/fast/10M", ReplaceAllFast, kReplaceSize, true)->Unit(ms)->Iterations(5)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

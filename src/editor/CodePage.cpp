@@ -89,7 +89,8 @@ void applyTable(unsigned char* p, size_t n, const ByteMap& map) {
 const ByteMap ToEditCode = makeMap(true);
 const ByteMap ToServerCode = makeMap(false);
 
-void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen) {
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen,
+                  const SeenBytes& converted) {
     const std::optional<ChangedBytes> few = changedBytes(map);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (size_t n = source.read(buffer.get(), kChunk)) {
@@ -98,10 +99,13 @@ void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, cons
         if (few) applyPairs(p, n, *few);
         else applyTable(p, n, map);
         target.write(buffer.get(), n);
+        if (converted) converted(buffer.get(), n);
     }
 }
 
 int64_t EditUtf8Size(const char* source, size_t n) {
+    // Below 0x80 a byte is one byte of UTF-8; above, two, but for a few Windows-1250
+    // punctuation marks (three), whose bytes the conversion leaves alone, all below 0xA0.
     static const std::array<unsigned char, 256> length = [] {
         std::array<unsigned char, 256> l{};
         for (int b = 0; b < 256; ++b) l[b] = static_cast<unsigned char>(cp1250::utf8Length(ToEditCode[b]));
@@ -109,8 +113,35 @@ int64_t EditUtf8Size(const char* source, size_t n) {
     }();
     const auto* p = reinterpret_cast<const unsigned char*>(source);
     int64_t size = 0;
-    for (size_t i = 0; i < n; ++i) size += length[p[i]];
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i belowA0 = _mm_set1_epi8(static_cast<char>(0xA0));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // As signed bytes, 0x80..0x9F are the ones below 0xA0 that are negative.
+        const int low = _mm_movemask_epi8(_mm_cmplt_epi8(block, belowA0));
+        const int high = _mm_movemask_epi8(block);
+        if ((low & high) == 0) {
+            size += 16 + __builtin_popcount(static_cast<unsigned>(high));
+            continue;
+        }
+        for (size_t k = 0; k < 16; ++k) size += length[p[i + k]];
+    }
+#endif
+    for (; i < n; ++i) size += length[p[i]];
     return size;
+}
+
+int64_t EditUtf8SizeOfFile(const std::string& path) {
+    try {
+        FileReader source(path, OpenFor::Read);
+        std::unique_ptr<char[]> buffer(new char[kChunk]);
+        int64_t size = 0;
+        while (size_t n = source.read(buffer.get(), kChunk)) size += EditUtf8Size(buffer.get(), n);
+        return size;
+    } catch (const std::exception&) {
+        return 0;  // the load that follows says what is wrong with the file
+    }
 }
 
 void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {

@@ -22,11 +22,14 @@ extern const ByteMap ToServerCode;
 // The bytes n source bytes take in the edit control once converted (the UTF-8 form of
 // their Windows-1250 text): a load makes the control's document this big at once.
 int64_t EditUtf8Size(const char* source, size_t n);
+// The same for a whole file; 0 when it cannot be read.
+int64_t EditUtf8SizeOfFile(const std::string& path);
 
 // Reads source to its end and writes each byte through map into target; seen, when
-// given, sees each piece of the source before it is mapped.
+// given, sees each piece of the source before it is mapped, converted each piece after.
 using SeenBytes = std::function<void(const char*, size_t)>;
-void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen = {});
+void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen = {},
+                  const SeenBytes& converted = {});
 
 // Copies From into To byte by byte through map. From must exist and be writable;
 // To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.

@@ -3,6 +3,7 @@
 // The commands live in the files named for their subsystem (MainFile.cpp, MainEdit.cpp,
 // MainSearch.cpp, MainLanguage.cpp, MainHelp.cpp); this header is the one place
 // that lists them.
+#include "editor/Search.h"
 #include "platform/EditControl.h"
 
 #include <QMainWindow>
@@ -82,8 +83,12 @@ public:
     // for PauseSaveDelayMs, at most every PauseSaveIntervalMs, so a crash loses little.
     int PauseSaveDelayMs = 2000;
     int PauseSaveIntervalMs = 30000;
-    // A load of a file at least this big shows its progress with a Cancel.
+    // A load or save of a text at least this big shows its progress with a Cancel, once it
+    // has run ProgressShowAfterMs; so do Find and Replace all over a text of at least
+    // SearchProgressFromBytes (a search is far faster than a file, but some search texts
+    // make it slow).
     int64_t ProgressFromBytes = int64_t(16) << 20;
+    int64_t SearchProgressFromBytes = int64_t(1) << 20;
     int ProgressShowAfterMs = 300;
 
     // Editing commands.
@@ -131,7 +136,11 @@ private:
     void reportOpenReadBack(const ReadBackScan& scan);
     bool confirmSaveReadBack(const ReadBackScan& scan);
     void selectCharacter(int64_t offset);
-    void saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten);
+    // False when the user cancelled the save; then the source is as it was.
+    bool saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten);
+    // Runs a search, Replace or Replace all with its progress over the window; false when
+    // the user cancelled it (nothing changed then) or another long command runs.
+    bool searchWithProgress(const QString& label, const std::function<void(const SearchProgress&)>& search);
     void pauseSave();
     void connectMenu();
     void releaseEditorKeys();
@@ -145,7 +154,9 @@ private:
     std::unique_ptr<Ui::TMainForm> m_ui;
     std::unique_ptr<WorkingCopy> m_workingCopy;  // the loaded file's, while there is one
     bool m_creating = false;                     // the creation step runs
-    bool m_fileBusy = false;                     // a load or save runs (and may be asking)
+    // A load, save or search runs (and may be asking, or showing its progress): the pause
+    // save waits for it, and no second one of them starts while its dialogs run events.
+    bool m_fileBusy = false;
     QTimer* m_pauseSaveTimer = nullptr;
     qint64 m_copyWrittenAtMs = 0;
     bool m_pauseSaveFailed = false;

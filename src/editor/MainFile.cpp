@@ -3,8 +3,8 @@
 // ask the user what it cannot decide and show the result.
 #include "editor/CodePage.h"
 #include "editor/DocumentNames.h"
-#include "editor/LoadProgress.h"
 #include "editor/Main.h"
+#include "editor/OperationProgress.h"
 #include "editor/ReadBack.h"
 #include "editor/WorkingCopy.h"
 #include "platform/Application.h"
@@ -132,42 +132,37 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     // This window's own lock must not stand in the way of reopening its file.
     if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
     ReadBackScan scan(ReadBackScan::Side::Source);
-    LoadProgress progress(this, FileNamePart(ReadablePath(path)), IdentityOf(source).size, ProgressFromBytes,
-                          ProgressShowAfterMs);
+    const int64_t size = IdentityOf(source).size;
+    OperationProgress progress(this, QStringLiteral("Opening %1…").arg(FileNamePart(ReadablePath(path))), size,
+                               ProgressFromBytes, ProgressShowAfterMs);
+    // The control takes the text as the working copy is made, in the same pass.
+    TextLoad text(*EditWnd, EditUtf8SizeOfFile(source));
+    int64_t loaded = 0;
     std::unique_ptr<WorkingCopy> copy;
-    int64_t utf8Size = 0;
     try {
         copy = WorkingCopy::open(
             source,
             [&](const Leftover& leftover) {
                 const LeftoverChoice choice = askRecover(leftover, source);
-                if (choice == LeftoverChoice::Discard) {  // the source is read again from its start
-                    scan.reset();
-                    utf8Size = 0;
-                }
+                if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
+                text.restart();  // and so is the copy's text
+                loaded = 0;
                 return choice;
             },
+            [&](const char* data, size_t n) { scan.add(data, n); },
             [&](const char* data, size_t n) {
-                scan.add(data, n);
-                utf8Size += EditUtf8Size(data, n);
-                progress.advance(0, scan.bytesSeen());
+                text.add(data, n);
+                loaded += static_cast<int64_t>(n);
+                progress.advance(0, loaded, std::max(size, loaded));
             });
-    } catch (const LoadCancelled&) {
-        return;  // the copy's new file was removed with it; nothing changed
-    }
-    if (!copy) return;
-    FileReader text = copy->readCopy();
-    try {
-        // A recovered copy holds other text than the source's conversion.
-        if (copy->start() == WorkingCopy::Start::Recovered) utf8Size = 0;
-        EditWnd->loadFrom(text, [&](int64_t done) { progress.advance(1, done); }, utf8Size);
-    } catch (const LoadCancelled&) {
-        copy->withdraw();
-        return;
+        if (copy) text.commit();
+    } catch (const OperationCancelled&) {
+        return;  // the copy's new file was removed with it; the previous text stays
     } catch (const std::bad_alloc&) {
         throw Exception("Not enough memory to open " + ReadableName(source) + ".",
-                        "The text shown before is kept; the working copy holds the file's text.");
+                        "The text shown before is kept; nothing was changed.");
     }
+    if (!copy) return;
     m_workingCopy = std::move(copy);
     SourceFileName = path;
     SetFileName(WorkingCopyName(path));
@@ -199,17 +194,29 @@ private:
 
 }  // namespace
 
-void TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
+bool TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
     ReadBackScan scan(ReadBackScan::Side::Copy);
-    copy.save(
-        [&](ByteSink& sink) {
-            ScanningSink scanning(sink, scan);
-            EditWnd->writeText(scanning);
-        },
-        sourceWritten, [&] { return confirmSaveReadBack(scan); });
+    OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(copy.source()))),
+                               EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
+    try {
+        copy.save(
+            [&](ByteSink& sink) {
+                ScanningSink scanning(sink, scan);
+                EditWnd->writeText(scanning);
+            },
+            sourceWritten, [&] { return confirmSaveReadBack(scan); },
+            [&](SavePass pass, int64_t done, bool stoppable) {
+                progress.setCancellable(stoppable);
+                progress.advance(pass == SavePass::Copy ? 0 : 1, done);
+            });
+    } catch (const OperationCancelled&) {
+        return false;  // the source as it was, the text and its modified flag kept: nothing to say
+    }
+    return true;
 }
 
 void TMainForm::mfSaveClick() {
+    if (m_fileBusy) return;  // a load, save or search runs already (see Main.h)
     if (!EditWnd->isModified()) return;
     if (FileName.isEmpty()) {
         mfSaveAsClick();
@@ -230,6 +237,7 @@ void TMainForm::mfSaveClick() {
 }
 
 void TMainForm::mfSaveAsClick() {
+    if (m_fileBusy) return;
     const QString path = Prompts::current().saveFileName(this, saveFilters(), QStringLiteral("txt"));
     if (path.isEmpty()) return;
     Busy busy(m_fileBusy);
@@ -240,12 +248,15 @@ void TMainForm::mfSaveAsClick() {
     // The chosen file becomes the source exactly as if it had been loaded.
     bool written = false;
     try {
-        saveThroughCopy(*copy, [&] {
-            written = true;
-            SourceFileName = path;
-            SetFileName(WorkingCopyName(path));
-            AddRecentFile(FileName);
-        });
+        if (!saveThroughCopy(*copy, [&] {
+                written = true;
+                SourceFileName = path;
+                SetFileName(WorkingCopyName(path));
+                AddRecentFile(FileName);
+            })) {
+            copy->withdraw();  // cancelled: a copy made for this Save as goes again
+            return;
+        }
     } catch (...) {
         if (written) m_workingCopy = std::move(copy);
         throw;
@@ -263,6 +274,7 @@ void TMainForm::discardUnsavedText() {
 }
 
 bool TMainForm::SavePrompt() {
+    if (m_fileBusy) return false;  // no New, Open or drop inside a load, save or search
     if (!EditWnd->isModified()) return true;
     int answer = Prompts::current().confirm(this, TApplication::instance()->title(), ModifiedText);
     if (answer == mrCancel) return false;

@@ -1,11 +1,14 @@
 // Find, Find next and Replace.
 #include "editor/Main.h"
 
+#include "editor/OperationProgress.h"
 #include "editor/SearchInEdit.h"
 #include "editor/SearchDialogs.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
+
+#include <QScopedValueRollback>
 
 namespace kiv {
 
@@ -30,10 +33,28 @@ void TMainForm::meReplaceClick() {
     ReplaceDialog->present();
 }
 
+bool TMainForm::searchWithProgress(const QString& label, const std::function<void(const SearchProgress&)>& search) {
+    if (m_fileBusy) return false;
+    QScopedValueRollback<bool> busy(m_fileBusy, true);
+    // Gone before a notice shows, so that its timer cannot show it over the notice.
+    OperationProgress progress(this, label, EditWnd->textLength(), SearchProgressFromBytes, ProgressShowAfterMs);
+    try {
+        search([&](int64_t done, int64_t total) { progress.advance(0, done, total); });
+    } catch (const OperationCancelled&) {
+        return false;
+    }
+    return true;
+}
+
 void TMainForm::FindNotify() {
     TSearchDialog* dialog = FindDialog;
     if (sender() == ReplaceDialog) dialog = ReplaceDialog;
-    if (FindInEdit(*EditWnd, dialog->findText(), dialog->options()))
+    bool found = false;
+    if (!searchWithProgress(QStringLiteral("Searching…"), [&](const SearchProgress& progress) {
+            found = FindInEdit(*EditWnd, dialog->findText(), dialog->options(), progress);
+        }))
+        return;  // cancelled: the selection is as it was, and nothing is said
+    if (found)
         keepDialogsOffSelection();
     else
         showNotFound(dialog);
@@ -44,11 +65,21 @@ void TMainForm::ReplaceNotify() {
     const std::string replaceText = ReplaceDialog->replaceText();
     const TFindOptions options = ReplaceDialog->options();
     if (options & frReplaceAll) {
-        // The same text, caret and undo step as replacing one match after another.
-        if (ReplaceAllInEdit(*EditWnd, findText, replaceText, options) > 0) EditWnd->ensureCursorVisible();
+        // The same text, caret and undo step as replacing one match after another; a cancel
+        // comes before the text is touched.
+        int32_t replaced = 0;
+        searchWithProgress(QStringLiteral("Replacing…"), [&](const SearchProgress& progress) {
+            replaced = ReplaceAllInEdit(*EditWnd, findText, replaceText, options, progress);
+        });
+        if (replaced > 0) EditWnd->ensureCursorVisible();
         return;
     }
-    if (ReplaceInEdit(*EditWnd, findText, replaceText, options))
+    bool found = false;
+    if (!searchWithProgress(QStringLiteral("Searching…"), [&](const SearchProgress& progress) {
+            found = ReplaceInEdit(*EditWnd, findText, replaceText, options, progress);
+        }))
+        return;
+    if (found)
         keepDialogsOffSelection();
     else if (options & frReplace)
         showNotFound(ReplaceDialog);

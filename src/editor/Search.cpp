@@ -49,22 +49,55 @@ struct WordBounds {
     bool endsWord(int64_t p) const { return p + L == n || isBreak(text[p + L]); }
 };
 
+// Hears the position a search has passed without a match, after each SearchProgressStep positions.
+using Passed = std::function<void(int64_t position)>;
+
+// finder.forward over [from, to], a step at a time; the same result.
+template <typename Accept>
+int64_t forwardInSteps(const TextFinder& finder, const unsigned char* text, int64_t from, int64_t to, Accept accept,
+                       const Passed& passed) {
+    if (!passed || finder.size() == 0) return finder.forward(text, from, to, accept);  // empty: looks at `from` only
+    for (int64_t a = from; a <= to; a += SearchProgressStep) {
+        const int64_t b = std::min(to, a + SearchProgressStep - 1);
+        const int64_t p = finder.forward(text, a, b, accept);
+        if (p >= 0) return p;
+        if (b < to) passed(b + 1);
+    }
+    return -1;
+}
+
+// finder.backward over [to, from], a step at a time; the same result.
+template <typename Accept>
+int64_t backwardInSteps(const TextFinder& finder, const unsigned char* text, int64_t from, int64_t to, Accept accept,
+                        const Passed& passed) {
+    if (!passed || finder.size() == 0) return finder.backward(text, from, to, accept);
+    for (int64_t a = from; a >= to; a -= SearchProgressStep) {
+        const int64_t b = std::max(to, a - SearchProgressStep + 1);
+        const int64_t p = finder.backward(text, a, b, accept);
+        if (p >= 0) return p;
+        if (b > to) passed(b - 1);
+    }
+    return -1;
+}
+
 // The first match at or after first (whole word: the first whole word after first; the
 // word that begins at first, or holds it, is passed over), up to last; -1 for none.
 int64_t findDown(const TextFinder& finder, const unsigned char* text, int64_t n, int64_t first, int64_t last,
-                 bool wholeWord) {
-    if (!wholeWord) return finder.forward(text, first, last, [](int64_t) { return true; });
+                 bool wholeWord, const Passed& passed = {}) {
+    if (!wholeWord) return forwardInSteps(finder, text, first, last, [](int64_t) { return true; }, passed);
     if (finder.size() == 0) return -1;  // a word start never ends a word
     WordBounds word{text, n, finder.size()};
-    return finder.forward(text, first + 1, last,
-                          [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); });
+    return forwardInSteps(
+        finder, text, first + 1, last, [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); }, passed);
 }
 
-int64_t findUp(const TextFinder& finder, const unsigned char* text, int64_t n, int64_t first, bool wholeWord) {
-    if (!wholeWord) return finder.backward(text, first, 0, [](int64_t) { return true; });
+int64_t findUp(const TextFinder& finder, const unsigned char* text, int64_t n, int64_t first, bool wholeWord,
+               const Passed& passed = {}) {
+    if (!wholeWord) return backwardInSteps(finder, text, first, 0, [](int64_t) { return true; }, passed);
     if (finder.size() == 0) return -1;
     WordBounds word{text, n, finder.size()};
-    return finder.backward(text, first, 0, [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); });
+    return backwardInSteps(
+        finder, text, first, 0, [&](int64_t p) { return word.startsWord(p) && word.endsWord(p); }, passed);
 }
 
 }  // namespace
@@ -105,7 +138,7 @@ bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down) {
 }
 
 std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t selStart, int32_t selLength,
-                                    std::string searchText, TFindOptions options) {
+                                    std::string searchText, TFindOptions options, const SearchProgress& progress) {
     if (length <= 0) return std::nullopt;
     const int64_t L = static_cast<int64_t>(searchText.size());
     const bool down = options & frDown;
@@ -122,14 +155,18 @@ std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t se
     TextFinder finder(searchText, caseMap(options));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const bool wholeWord = options & frWholeWord;
-    int64_t p = down ? findDown(finder, bytes, length, first, last, wholeWord)
-                     : findUp(finder, bytes, length, first, wholeWord);
+    Passed passed;
+    if (progress && down) passed = [&](int64_t at) { progress(at - first, last + 1 - first); };
+    if (progress && !down) passed = [&](int64_t at) { progress(first - at, first + 1); };
+    int64_t p = down ? findDown(finder, bytes, length, first, last, wholeWord, passed)
+                     : findUp(finder, bytes, length, first, wholeWord, passed);
     if (p < 0) return std::nullopt;
     return static_cast<int32_t>(p);
 }
 
 std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart, int32_t selLength,
-                                         const std::string& findText, TFindOptions options) {
+                                         const std::string& findText, TFindOptions options,
+                                         const SearchProgress& progress) {
     const auto n = static_cast<int64_t>(text.size());
     const int64_t start = std::clamp<int64_t>(selStart, 0, n);
     const int64_t end = std::clamp<int64_t>(start + std::max<int32_t>(selLength, 0), start, n);
@@ -144,11 +181,23 @@ std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const int64_t L = finder.size();
     const bool wholeWord = options & frWholeWord;
+    // Told as one pass over the text after the selection, a step at a time, however many
+    // matches break it up.
+    int64_t toldAt = end;
+    Passed passed;
+    if (progress) {
+        passed = [&](int64_t at) {
+            if (at - toldAt < SearchProgressStep) return;
+            toldAt = at;
+            progress(at - end, n - end);
+        };
+    }
     for (int64_t from = end; from <= n - L;) {
-        int64_t p = findDown(finder, bytes, n, from, n - L, wholeWord);
+        int64_t p = findDown(finder, bytes, n, from, n - L, wholeWord, passed);
         if (p < 0) break;
         ranges.push_back({static_cast<int32_t>(p), static_cast<int32_t>(L)});
         from = p + L;
+        if (passed) passed(from);
     }
     return ranges;
 }

@@ -5,6 +5,7 @@
 // No widget here: SearchInEdit.h applies these to the edit control.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +34,17 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // false when none lies in the range (down: p <= last; up: p >= 0).
 bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down);
 
+// Told how far a search has come: done of the total positions it may look at, after each
+// SearchProgressStep positions looked at in vain (a search that ends sooner tells nothing).
+// An exception it throws ends the search there.
+using SearchProgress = std::function<void(int64_t done, int64_t total)>;
+constexpr int64_t SearchProgressStep = int64_t(1) << 20;
+
 // The position of the first character of the match, or none. text holds length bytes
 // followed by a zero byte; searchText should hold at least one character.
 std::optional<int32_t> FindInBuffer(const char* text, int32_t length, int32_t selStart, int32_t selLength,
-                                    std::string searchText, TFindOptions options);
+                                    std::string searchText, TFindOptions options,
+                                    const SearchProgress& progress = {});
 
 struct TTextRange {
     int32_t start = 0;
@@ -47,6 +55,7 @@ struct TTextRange {
 // equals the find text up to case, then every match after it, each search starting
 // just after the text inserted last. Replace all always runs downward.
 std::vector<TTextRange> ReplaceAllRanges(std::string_view text, int32_t selStart, int32_t selLength,
-                                         const std::string& findText, TFindOptions options);
+                                         const std::string& findText, TFindOptions options,
+                                         const SearchProgress& progress = {});
 
 }  // namespace kiv

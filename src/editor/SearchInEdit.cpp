@@ -8,7 +8,8 @@
 
 namespace kiv {
 
-bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options) {
+bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions options,
+                const SearchProgress& progress) {
     if (searchText.empty()) return false;
     if (edit.textLength() == 0) return false;
     // The copy ends with a zero byte and goes when this returns, by either path.
@@ -16,7 +17,7 @@ bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions o
     const int32_t selLength = edit.selLength();
     const int32_t selStart = edit.selStart();
     std::optional<int32_t> found = FindInBuffer(copy.c_str(), static_cast<int32_t>(copy.size()), selStart, selLength,
-                                                searchText, options);
+                                                searchText, options, progress);
     if (!found) return false;
     edit.setSelStart(*found);
     edit.setSelLength(static_cast<int32_t>(searchText.size()));
@@ -24,16 +25,16 @@ bool FindInEdit(EditControl& edit, const std::string& searchText, TFindOptions o
 }
 
 bool ReplaceInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
-                   TFindOptions options) {
+                   TFindOptions options, const SearchProgress& progress) {
     if (SameTextIgnoringCase(edit.selTextBytes(), findText)) edit.replaceSel(replaceText);
-    return FindInEdit(edit, findText, options);
+    return FindInEdit(edit, findText, options, progress);
 }
 
 int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const std::string& replaceText,
-                         TFindOptions options) {
+                         TFindOptions options, const SearchProgress& progress) {
     const std::string text = edit.textBytes();
     const std::vector<TTextRange> ranges =
-        ReplaceAllRanges(text, edit.selStart(), edit.selLength(), findText, options);
+        ReplaceAllRanges(text, edit.selStart(), edit.selLength(), findText, options, progress);
     if (ranges.empty()) return 0;
     // The new text goes straight into the control's UTF-8 form, in a buffer large enough
     // for any outcome; the pages never written cost nothing.

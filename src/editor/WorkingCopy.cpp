@@ -56,8 +56,26 @@ private:
     const std::string& m_shownAs;
 };
 
-// Whether copy holds exactly the conversion of source.
-bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen) {
+// Passes the text on and tells progress how much of it has gone (a save's Copy pass).
+class CountingSink : public ByteSink {
+public:
+    CountingSink(ByteSink& inner, const SaveProgress& progress, bool stoppable)
+        : m_inner(inner), m_progress(progress), m_stoppable(stoppable) {}
+    void write(const char* data, size_t n) override {
+        m_inner.write(data, n);
+        m_done += static_cast<int64_t>(n);
+        if (m_progress) m_progress(SavePass::Copy, m_done, m_stoppable);
+    }
+
+private:
+    ByteSink& m_inner;
+    const SaveProgress& m_progress;
+    bool m_stoppable;
+    int64_t m_done = 0;
+};
+
+// Whether copy holds exactly the conversion of source; text hears the pieces found equal.
+bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen, const SeenBytes& text = {}) {
     if (source.size() != copy.size()) return false;
     std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
     for (;;) {
@@ -72,6 +90,7 @@ bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen
         if (n == 0) return copy.read(b.get(), 1) == 0;
         for (size_t i = 0; i < n; ++i)
             if (static_cast<unsigned char>(b[i]) != ToEditCode[static_cast<unsigned char>(a[i])]) return false;
+        if (text) text(b.get(), n);
     }
 }
 
@@ -93,7 +112,7 @@ WorkingCopy::~WorkingCopy() {
 }
 
 std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const AskLeftover& ask,
-                                               const SeenBytes& seen) {
+                                               const SeenBytes& seen, const SeenBytes& text) {
     std::unique_ptr<WorkingCopy> wc(new WorkingCopy(source));
     FileReader reader(source, OpenFor::ReadWrite);
     wc->m_sourceIdentity = reader.identity();
@@ -101,7 +120,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
     wc->m_copyFd = OpenOwnFile(wc->m_copy, source);
     if (wc->m_copyFd >= 0) {
         FileReader copy(wc->m_copyFd, wc->m_copy);
-        if (holdsConversion(reader, copy, seen)) {
+        if (holdsConversion(reader, copy, seen, text)) {
             wc->m_start = Start::Reused;
             LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
             return wc;
@@ -113,6 +132,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
             wc->m_start = Start::Recovered;
             wc->m_copyHoldsText = true;
             LockOwnFile(wc->m_copyFd);
+            wc->readCopyInto(text);
             return wc;
         case LeftoverChoice::Discard:
             reader.rewind();
@@ -120,7 +140,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
         }
     }
     const bool foundCopy = wc->m_copyFd >= 0;
-    wc->convertSource(reader, seen);
+    wc->convertSource(reader, seen, text);
     wc->m_madeNew = !foundCopy;
     return wc;
 }
@@ -140,6 +160,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
         if (reader && holdsConversion(*reader, copy, {})) return wc;
         if (ask(Leftover{wc->m_copy, modifiedNs(wc->m_copyFd)}) != LeftoverChoice::Discard) return nullptr;
     }
+    wc->m_madeNew = wc->m_copyFd < 0;
     return wc;
 }
 
@@ -174,17 +195,24 @@ void WorkingCopy::publish(const std::string& temp, int fd) {
     m_copyFd = fd;
 }
 
-void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen) {
+void WorkingCopy::readCopyInto(const SeenBytes& text) const {
+    if (!text) return;
+    FileReader copy = readCopy();
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (size_t n = copy.read(buffer.get(), kChunk)) text(buffer.get(), n);
+}
+
+void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen, const SeenBytes& text) {
     std::string temp;
     const int fd = createTemp(temp);
     TempSink sink(fd, temp, m_copy);
-    ConvertBytes(source, sink, ToEditCode, seen);
+    ConvertBytes(source, sink, ToEditCode, seen, text);
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = false;
 }
 
-void WorkingCopy::writeCopy(const WriteText& text) {
+void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress) {
     std::string temp;
     int fd = -1;
     try {
@@ -192,31 +220,41 @@ void WorkingCopy::writeCopy(const WriteText& text) {
     } catch (const EInOutError&) {
         // A folder that no longer takes new files: the copy we hold is rewritten in place.
         if (m_copyFd < 0 || !IsStillAt(m_copy, m_copyFd)) throw;
-        rewriteHeldCopy(text);
+        rewriteHeldCopy(text, progress);
         return;
     }
     TempSink sink(fd, temp, m_copy);
-    text(sink);
+    CountingSink counting(sink, progress, true);  // a stop drops the new file
+    text(counting);
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = true;
 }
 
-void WorkingCopy::rewriteHeldCopy(const WriteText& text) {
+void WorkingCopy::rewriteHeldCopy(const WriteText& text, const SaveProgress& progress) {
     if (::ftruncate(m_copyFd, 0) != 0 || ::lseek(m_copyFd, 0, SEEK_SET) != 0) throw EInOutError(errno, m_copy);
     HeldSink sink(m_copyFd, m_copy);
-    text(sink);
+    CountingSink counting(sink, progress, false);  // the copy is cut short: only the whole text mends it
+    text(counting);
     m_copyHoldsText = true;
 }
 
 void WorkingCopy::save(const WriteText& text, const std::function<void()>& sourceWritten,
-                       const std::function<bool()>& proceed) {
-    writeCopy(text);
+                       const std::function<bool()>& proceed, const SaveProgress& progress) {
+    writeCopy(text, progress);
     if (proceed && !proceed()) return;
     {
         FileReader copy(m_copyFd, m_copy);
+        // The last point to stop before the source may change: an in-place writer reserves
+        // room, and so may lengthen the source, as it opens.
+        if (progress) progress(SavePass::Source, 0, true);
         SafeFileWriter target(m_source, SafeFileWriter::Flush::Yes, copy.size());
-        ConvertBytes(copy, target, ToServerCode);
+        const bool stoppable = !target.inPlace();  // a new file beside the source goes with a stop
+        int64_t done = 0;
+        ConvertBytes(copy, target, ToServerCode, [&](const char*, size_t n) {
+            if (progress) progress(SavePass::Source, done, stoppable);
+            done += static_cast<int64_t>(n);
+        });
         target.commit();
     }
     m_sourceIdentity = IdentityOf(m_source);

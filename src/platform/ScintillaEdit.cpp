@@ -302,10 +302,12 @@ void ScintillaEdit::saveToFile(const std::string& path) const {
 
 void ScintillaEdit::writeText(ByteSink& writer) const {
     long length = SendScintilla(SCI_GETLENGTH);
-    const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     std::unique_ptr<char[]> chunk(new char[kChunk]);
     size_t done = 0;
     while (done < static_cast<size_t>(length)) {
+        // Asked again for each piece: the writer may run events (a save's progress), and
+        // the text's storage may move meanwhile even though the text stays the same.
+        const char* utf8 = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
         size_t n = std::min(kChunk, static_cast<size_t>(length) - done);
         if (done + n < static_cast<size_t>(length)) n = cp1250::wholeCharacters(utf8 + done, n);
         size_t bytes = cp1250::fromUtf8(utf8 + done, n, chunk.get());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 
@@ -248,6 +249,58 @@ TEST(Search, ReplaceAllAgreesWithTheLoopOnGeneratedCases) {
         ASSERT_EQ(fast, slow) << "from " << doc << " find \"" << find << "\" with \"" << with << "\" options "
                               << options;
     }
+}
+
+// A text of three progress steps and more, with "ab" as a word and inside words on both
+// sides of each step boundary.
+std::string steppedText() {
+    constexpr int64_t kStep = SearchProgressStep;
+    std::string text(3 * kStep + 100, 'x');
+    for (int64_t at : {kStep - 1, 2 * kStep, 3 * kStep - 1}) text.replace(at - 1, 4, " ab ");
+    for (int64_t at : {kStep + 5, 2 * kStep - 10, 2 * kStep + 20, 2 * kStep + 97}) text.replace(at, 2, "aB");
+    return text;
+}
+
+TEST(Search, ProgressIsToldAndChangesNothingThatIsFound) {
+    const std::string text = steppedText();
+    const auto n = static_cast<int32_t>(text.size());
+    for (TFindOptions options : {kDown, kUp, kDown | frWholeWord, kUp | frWholeWord, kDown | frMatchCase}) {
+        // Find next after Find next, through every match.
+        int32_t selStart = (options & frDown) ? 0 : n, selLength = 0;
+        for (;;) {
+            const auto withSteps =
+                FindInBuffer(text.c_str(), n, selStart, selLength, "ab", options, [](int64_t, int64_t) {});
+            ASSERT_EQ(withSteps, FindInBuffer(text.c_str(), n, selStart, selLength, "ab", options)) << options;
+            if (!withSteps) break;
+            selStart = *withSteps;
+            selLength = 2;
+        }
+        // A search that finds nothing tells each step but the last.
+        std::vector<int64_t> told;
+        const int32_t from = (options & frDown) ? 0 : n;
+        EXPECT_FALSE(FindInBuffer(text.c_str(), n, from, 0, "zz", options, [&](int64_t done, int64_t total) {
+            EXPECT_LT(done, total);
+            told.push_back(done);
+        }));
+        EXPECT_EQ(told.size(), 3) << options;
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    }
+    for (TFindOptions options : {kDown, kDown | frWholeWord, kDown | frMatchCase}) {
+        int told = 0;
+        const auto ranges = ReplaceAllRanges(text, 0, 0, "ab", options, [&](int64_t, int64_t) { ++told; });
+        const auto plain = ReplaceAllRanges(text, 0, 0, "ab", options);
+        ASSERT_EQ(ranges.size(), plain.size()) << options;
+        for (size_t i = 0; i < ranges.size(); ++i) EXPECT_EQ(ranges[i].start, plain[i].start) << options;
+        EXPECT_GE(told, 2) << options;
+    }
+}
+
+TEST(Search, WhatProgressThrowsEndsTheSearch) {
+    const std::string text = steppedText();
+    struct Stop {};
+    const SearchProgress stop = [](int64_t, int64_t) { throw Stop{}; };
+    EXPECT_THROW(FindInBuffer(text.c_str(), static_cast<int32_t>(text.size()), 0, 0, "zz", kDown, stop), Stop);
+    EXPECT_THROW(ReplaceAllRanges(text, 0, 0, "ab", kDown, stop), Stop);
 }
 
 TEST(Search, ReplaceAllExamples) {
