@@ -3,6 +3,7 @@
 #include "editor/CodePage.h"
 #include "platform/Errors.h"
 #include "platform/OwnFile.h"
+#include "platform/QueuedWriter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -206,7 +207,12 @@ void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen, const
     std::string temp;
     const int fd = createTemp(temp);
     TempSink sink(fd, temp, m_copy);
-    ConvertBytes(source, sink, ToEditCode, seen, text);
+    {
+        // The copy is written while the text goes on into the window.
+        QueuedWriter queued(fd, m_copy);
+        ConvertBytes(source, queued, ToEditCode, seen, text);
+        queued.finish();
+    }
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = false;
