@@ -287,6 +287,38 @@ const LeftoverRow kLeftovers[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, LeftoverCopies, ::testing::ValuesIn(kLeftovers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LeftoverCopies, TheTextHeardIsTheTextShownAfterEveryAnswer) {
+    // Bigger than a piece, and differing from the conversion only after the first piece,
+    // so that some of the text is heard before the question and heard again after it.
+    std::string iso(3 << 19, 'a');
+    iso[100] = '\xA9';
+    std::string differing = toEdit(iso);
+    differing[(3 << 19) - 10] = 'Z';
+    struct Row {
+        const char* name;
+        std::string leftover;
+        LeftoverChoice answer;
+        std::string shown;
+    } rows[] = {{"Equal", toEdit(iso), LeftoverChoice::Cancel, toEdit(iso)},
+                {"Recover", differing, LeftoverChoice::Recover, differing},
+                {"Discard", differing, LeftoverChoice::Discard, toEdit(iso)}};
+    for (const Row& row : rows) {
+        test::TempDir dir;
+        const std::string source = dir.write("a.txt", iso);
+        dir.write("a.txt~", row.leftover);
+        std::string heard;
+        auto wc = WorkingCopy::open(
+            source,
+            [&](const Leftover&) {
+                heard.clear();
+                return row.answer;
+            },
+            {}, [&](const char* data, size_t n) { heard.append(data, n); });
+        ASSERT_NE(wc, nullptr) << row.name;
+        EXPECT_TRUE(heard == row.shown) << row.name;
+    }
+}
+
 TEST(WorkingCopySave, WritesTheSourceThenRemovesTheCopy) {
     test::TempDir dir;
     const std::string source = dir.write("a.txt", kIso);
