@@ -271,6 +271,11 @@ void ScintillaEdit::abandonLoad() {
 
 void ScintillaEdit::commitLoad() {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
+    // The view keeps no data per line until a line first takes two rows; that first time it
+    // builds it for every line at once (seconds for a big file), which would stall a
+    // keystroke later. Folding line 0 and unfolding it builds it now, as part of the load.
+    SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 0L);
+    SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 1L);
     applyWrapMode(m_load->wrap);
     // Enter inserts the line end the file uses most (LF when it has none).
     const LineEndCount::Kind most = m_load->lineEnds.most();
