@@ -4,6 +4,7 @@
 #include "platform/EditAccessible.h"
 #include "platform/Files.h"
 #include "platform/LineEnds.h"
+#include "platform/Utf8Count.h"
 
 #include <Qsci/qscicommandset.h>
 
@@ -22,6 +23,9 @@ namespace kiv {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
+// From this many bytes or characters into a line, positions are counted over the text
+// itself: the control's own count walks a very long line character by character.
+constexpr long kFarInLine = 4096;
 constexpr double kMaxTabStopPixels = 1 << 16;
 constexpr size_t kMaxTabStops = 1024;
 
@@ -96,6 +100,12 @@ long ScintillaEdit::bytePosition(int32_t character) const {
                                        static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
     long offset = character - lineStartChar;
     if (offset <= 0) return lineStart;
+    if (offset >= kFarInLine) {
+        const long lineEnd = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        const size_t length = static_cast<size_t>((lineEnd < 0 ? SendScintilla(SCI_GETLENGTH) : lineEnd) - lineStart);
+        return lineStart + static_cast<long>(SkipUtf8Characters(textAt(lineStart, length), length,
+                                                                static_cast<size_t>(offset)));
+    }
     long pos = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(lineStart), offset);
     return pos == 0 ? SendScintilla(SCI_GETLENGTH) : pos;
 }
@@ -107,8 +117,18 @@ int32_t ScintillaEdit::characterPosition(long byte) const {
     long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     long lineStartChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
                                        static_cast<long>(SC_LINECHARACTERINDEX_UTF32));
+    const long length = byte - lineStart;
+    if (length >= kFarInLine)
+        return static_cast<int32_t>(lineStartChar +
+                                    CountUtf8Characters(textAt(lineStart, static_cast<size_t>(length)),
+                                                        static_cast<size_t>(length)));
     return static_cast<int32_t>(lineStartChar +
                                 SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), byte));
+}
+
+const char* ScintillaEdit::textAt(long byte, size_t length) const {
+    return reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(byte), static_cast<long>(length)));
 }
 
 ScintillaEdit::LinePlace ScintillaEdit::linePlace(int32_t character) const {

@@ -130,6 +130,7 @@ protected:
 private:
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
+    const char* textAt(long byte, size_t length) const;  // the document's bytes, in one piece
     void prepareDocument();
     void startLoadedDocument();
     void releaseUncommonKeys();

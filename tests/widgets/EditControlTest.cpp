@@ -87,6 +87,21 @@ TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
     }
 }
 
+TEST(EditControl, PositionsDeepInALongLineCountCharacters) {
+    EditControl edit;
+    std::string text = "first\r\n";
+    for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? "\x9A" : (i % 3 == 1) ? "\x80" : "a";
+    text += "\nlast";
+    edit.setTextBytes(text);
+    EXPECT_EQ(edit.textLength(), static_cast<int32_t>(text.size()));
+    for (int32_t at : {7, 4100, 4103, 5006, 5007, 5008}) {
+        edit.setSelStart(at);
+        edit.setSelLength(1);
+        EXPECT_EQ(edit.selStart(), at);
+        EXPECT_EQ(edit.selTextBytes(), text.substr(static_cast<size_t>(at), 1)) << at;
+    }
+}
+
 TEST(EditControl, PositionsCountCharactersNotUtf8Bytes) {
     EditControl edit;
     // š, ť and ž take two bytes in UTF-8, € three; CRLF counts as two characters.
