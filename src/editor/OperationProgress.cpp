@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QProgressDialog>
+#include <QWidget>
 
 #include <algorithm>
 #include <limits>
@@ -40,6 +41,8 @@ OperationProgress::OperationProgress(QWidget* parent, const QString& label, int6
                                      int showAfterMs, int parts)
     : m_size(size), m_parts(std::max(parts, 1)), m_showAfterMs(showAfterMs) {
     if (size < fromBytes || size <= 0) return;
+    m_window = parent ? parent->window() : nullptr;
+    m_windowWasActive = m_window && m_window->isActiveWindow();
     m_dialog = std::make_unique<Dialog>(label, cancelText(), 0, kSteps, parent);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
@@ -52,7 +55,13 @@ OperationProgress::OperationProgress(QWidget* parent, const QString& label, int6
     m_clock.start();
 }
 
-OperationProgress::~OperationProgress() = default;
+OperationProgress::~OperationProgress() {
+    if (!m_dialog || !m_dialog->isVisible()) return;
+    m_dialog.reset();
+    // The dialog took the activation from the window; without a window manager nothing
+    // would give it back, and the keyboard would go nowhere.
+    if (m_window && m_windowWasActive) m_window->activateWindow();
+}
 
 void OperationProgress::advance(int part, int64_t done) {
     advance(part, done, m_size);

@@ -3,6 +3,7 @@
 // Shown only for big operations and only once the operation has run for a moment; while it
 // shows it is window-modal, so the window repaints and answers Cancel and nothing else.
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ private:
     int m_parts;
     int m_showAfterMs;
     QElapsedTimer m_clock;  // from the operation's start
+    QPointer<QWidget> m_window;
+    bool m_windowWasActive = false;
 };
 
 }  // namespace kiv

@@ -4,7 +4,9 @@
 #include "TempDir.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,32 @@ TEST(LoadProgress, ABigFileNamedAtStartIsLoadedOnceTheWindowShows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form.FileName.toStdString(), big + "~");
     EXPECT_EQ(form.EditWnd->textLength(), 16 << 20);
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(LoadProgress, TheWindowHasTheKeyboardAgainWhenTheProgressCloses) {
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    form.ProgressFromBytes = 1;
+    form.ProgressShowAfterMs = 0;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    bool shown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* progress = form.findChild<QProgressDialog*>()) shown |= progress->isVisible();
+    });
+    watcher.start(0);
+    form.LoadFile(QString::fromStdString(dir.write("big.txt", std::string(8 << 20, 'a'))), true);
+    ASSERT_TRUE(shown);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &form);
 }
 
 }  // namespace
