@@ -78,20 +78,32 @@ bool EditControl::isRedoAvailable() const { return m_edit->isRedoAvailable(); }
 void EditControl::clearUndoHistory() { m_edit->clearUndoHistory(); }
 
 void EditControl::loadFromFile(const std::string& path) { m_edit->loadFromFile(path); }
-TextLoad::TextLoad(EditControl& edit, int64_t utf8Size) : m_edit(*edit.m_edit) {
-    m_edit.beginLoad(utf8Size);
-}
+TextLoad::TextLoad(EditControl& edit, int64_t utf8Size) : m_edit(*edit.m_edit), m_utf8Size(utf8Size) {}
 
 TextLoad::~TextLoad() {
-    if (m_open) m_edit.abandonLoad();
+    if (m_started) m_edit.abandonLoad();
 }
 
-void TextLoad::add(const char* text, size_t n) { m_edit.appendLoad(text, n); }
-void TextLoad::restart() { m_edit.restartLoad(); }
+void TextLoad::add(const char* text, size_t n) {
+    start();
+    m_edit.appendLoad(text, n);
+}
+
+void TextLoad::restart() {
+    if (m_started) m_edit.restartLoad();
+}
 
 void TextLoad::commit() {
-    m_open = false;
+    start();
+    m_started = false;
     m_edit.commitLoad();
+}
+
+void TextLoad::start() {
+    // The previous text stays shown until the new one comes (not while a question is asked first).
+    if (m_started) return;
+    m_edit.beginLoad(m_utf8Size);
+    m_started = true;
 }
 
 void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {

@@ -151,8 +151,11 @@ public:
     void commit();
 
 private:
+    void start();
+
     ScintillaEdit& m_edit;
-    bool m_open = true;
+    const int64_t m_utf8Size;
+    bool m_started = false;
 };
 
 }  // namespace kiv
