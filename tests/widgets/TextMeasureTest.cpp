@@ -99,6 +99,38 @@ TEST(TextMeasure, CharactersFarIntoAVeryLongLineKeepTheirPlaces) {
 }
 
 
+// A long line is measured a block at a time. A run that ends with a tab starts at a tab
+// stop, so every copy of it must show its characters at the same places, wherever the
+// blocks cut it: through a two-byte character, a control character or a tab.
+TEST(TextMeasure, EveryCopyOfARunInALongLineStandsAlike) {
+    TempDir dir;
+    const std::string run = "slovo\x01\x9a\x9d" "ava\t";  // 14 bytes inside the control
+    const long runBytes = 14;
+    const long starts[] = {0, 1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14};
+    std::string line;
+    while (line.size() < 200'000) line += run;
+    EditControl edit;
+    prepare(edit, false);
+    edit.loadFromFile(dir.write("in", line));
+    auto x = [&](long pos) {
+        return scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    };
+    const long reference = 100 * runBytes;
+    std::vector<long> expected;
+    for (long at : starts) expected.push_back(x(reference + at) - x(reference));
+    const long copies = static_cast<long>(line.size() / run.size());
+    for (long copy = 101; copy < copies; ++copy) {
+        const long from = copy * runBytes;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const long shown = x(from + starts[i]) - x(from);
+            if (std::abs(shown - expected[i]) > 1) {
+                ADD_FAILURE() << "copy " << copy << " byte " << starts[i] << " at " << shown << ", expected " << expected[i];
+                return;
+            }
+        }
+    }
+}
+
 // Where each sampled place of the text is shown: its line, x, and y below its line's start.
 std::vector<std::array<long, 3>> placesOf(EditControl& edit, long step) {
     std::vector<std::array<long, 3>> places;
