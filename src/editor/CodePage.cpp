@@ -1,14 +1,11 @@
 #include "editor/CodePage.h"
 
+#include "platform/ByteLanes.h"
 #include "platform/Cp1250.h"
 #include "platform/Files.h"
 
 #include <memory>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <utility>
 
 namespace kiv {
@@ -122,7 +119,7 @@ int64_t EditUtf8Size(const char* source, size_t n) {
         const int low = _mm_movemask_epi8(_mm_cmplt_epi8(block, belowA0));
         const int high = _mm_movemask_epi8(block);
         if ((low & high) == 0) {
-            size += 16 + __builtin_popcount(static_cast<unsigned>(high));
+            size += 16 + SetLanes(_mm_cmplt_epi8(block, _mm_setzero_si128()));
             continue;
         }
         for (size_t k = 0; k < 16; ++k) size += length[p[i + k]];

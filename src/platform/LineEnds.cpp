@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/ByteLanes.h"
 
 namespace kiv {
 namespace {
@@ -16,7 +14,7 @@ int64_t countByte(const char* data, size_t n, char byte) {
     const __m128i wanted = _mm_set1_epi8(byte);
     for (; i + 16 <= n; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
+        count += SetLanes(_mm_cmpeq_epi8(block, wanted));
     }
 #endif
     for (; i < n; ++i) count += data[i] == byte;

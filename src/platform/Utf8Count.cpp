@@ -1,8 +1,6 @@
 #include "platform/Utf8Count.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/ByteLanes.h"
 
 namespace kiv {
 namespace {
@@ -18,11 +16,7 @@ constexpr size_t kBlock = 16;
 // -128..-65 as signed bytes.
 size_t startsIn(const char* block) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    const __m128i starts = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65));
-    // Each start is 0xFF; summing the bytes as unsigned gives 255 per start.
-    const __m128i sums = _mm_sad_epu8(starts, _mm_setzero_si128());
-    const int total = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    return static_cast<size_t>(total / 255);
+    return static_cast<size_t>(SetLanes(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-65))));
 }
 #else
 size_t startsIn(const char* block) {
