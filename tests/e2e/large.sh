@@ -69,10 +69,12 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   [ "$name" = bytes.txt ] && answer_box
   xdotool windowfocus --sync "$window"
   for _ in $(seq "$toggles"); do
+    # A toggle lays a long line out again; on a loaded machine the menu opens late, and a
+    # Return sent before it opens goes into the text.
     xdotool mousemove --window "$window" 210 8 click 1
-    sleep 0.3
+    sleep 1
     xdotool key Down Return
-    sleep 0.3
+    sleep 1
   done
   xdotool type --delay 50 "Hi"
   xdotool key ctrl+s
