@@ -115,10 +115,8 @@ int64_t EditUtf8Size(const char* source, size_t n) {
     const __m128i belowA0 = _mm_set1_epi8(static_cast<char>(0xA0));
     for (; i + 16 <= n; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // As signed bytes, 0x80..0x9F are the ones below 0xA0 that are negative.
-        const int low = _mm_movemask_epi8(_mm_cmplt_epi8(block, belowA0));
-        const int high = _mm_movemask_epi8(block);
-        if ((low & high) == 0) {
+        // As signed bytes, 0x80..0x9F are the only ones below 0xA0's -96.
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(block, belowA0)) == 0) {
             size += 16 + SetLanes(_mm_cmplt_epi8(block, _mm_setzero_si128()));
             continue;
         }
