@@ -3,8 +3,8 @@
 // The commands live in the files named for their subsystem (MainFile.cpp, MainEdit.cpp,
 // MainSearch.cpp, MainLanguage.cpp, MainHelp.cpp); this header is the one place
 // that lists them.
-#include "editor/Search.h"
-#include "platform/EditControl.h"
+#include "search/Search.h"
+#include "editcontrol/EditControl.h"
 
 #include <QMainWindow>
 #include <QPointer>

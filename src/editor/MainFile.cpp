@@ -1,18 +1,18 @@
 // The document commands: loading through the working copy, Save and Save as, New, Open,
 // Open recent and dropped files. The file work itself is WorkingCopy's; these commands
 // ask the user what it cannot decide and show the result.
-#include "editor/CodePage.h"
-#include "editor/DocumentNames.h"
+#include "codepage/CodePage.h"
+#include "document/DocumentNames.h"
 #include "editor/Main.h"
 #include "editor/OperationProgress.h"
-#include "editor/ReadBack.h"
-#include "editor/WorkingCopy.h"
+#include "codepage/ReadBack.h"
+#include "document/WorkingCopy.h"
 #include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/FileNames.h"
-#include "platform/Memory.h"
+#include "base/Errors.h"
+#include "files/FileNames.h"
+#include "base/Memory.h"
 #include "platform/Prompts.h"
-#include "platform/ReadableName.h"
+#include "files/ReadableName.h"
 
 #include <QDateTime>
 #include <QDropEvent>

@@ -5,10 +5,10 @@
 // Exit status: 0 done, 1 an error (the message names its cause), 2 a usage error.
 #include "localisation/LanguageSeed.h"
 #include "localisation/LanguageStore.h"
-#include "localisation/RegeditText.h"
+#include "store/RegeditText.h"
 #include "localisation/StoreLookup.h"
-#include "platform/StoreFileSystem.h"
-#include "platform/Utf8.h"
+#include "store/StoreFileSystem.h"
+#include "base/Utf8.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
-#include "platform/FileNames.h"
-#include "platform/ReadableName.h"
+#include "files/FileNames.h"
+#include "files/ReadableName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The working copy in a folder that another user can write. The test plays both people
 // through seteuid: alice edits notes.txt, mallory (or a slip of alice's own) plants things
 // at the names involved. Whatever is planted, a refused step changes no file anywhere.
-#include "editor/CodePage.h"
-#include "editor/WorkingCopy.h"
-#include "platform/Errors.h"
+#include "codepage/CodePage.h"
+#include "document/WorkingCopy.h"
+#include "base/Errors.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>

@@ -1,12 +1,12 @@
 // Save and load against real faults on real file systems. Each row loads a source, edits
 // it, injects a fault, saves, checks what the user was told and what the source and the
 // working copy hold, removes the fault and saves again.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "WriteFaultScope.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 #include <QTemporaryDir>
 
