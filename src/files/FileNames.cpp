@@ -53,11 +53,14 @@ QByteArray BytesOfPath(const QString& path) {
 }
 
 QString ReadablePath(const QString& path) {
-    QString out = path;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (!isKeptByte(out[i], out, i)) continue;
-        const int byte = out[i].unicode() - kKeptByte;
-        out[i] = QChar(static_cast<char16_t>(IsoCharacter(static_cast<unsigned char>(byte))));
+    QString out;
+    out.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        char32_t code = path[i].unicode();
+        if (isKeptByte(path[i], path, i)) code = IsoCharacter(static_cast<unsigned char>(code - kKeptByte));
+        const std::string visible = VisibleCharacter(code);
+        if (!visible.empty()) out += QString::fromStdString(visible);
+        else out += QChar(static_cast<char16_t>(code));
     }
     return out;
 }

@@ -15,7 +15,8 @@ QByteArray BytesOfPath(const QString& path);
 inline std::string PathBytes(const QString& path) {
     return BytesOfPath(path).toStdString();
 }
-// The name as a person reads it: the kept bytes read as ISO 8859-2.
+// The name as a person reads it: the kept bytes read as ISO 8859-2, control characters
+// and bidirectional overrides made visible (see VisibleCharacter).
 QString ReadablePath(const QString& path);
 
 }  // namespace kiv

@@ -1,6 +1,7 @@
 #include "files/Files.h"
 
 #include "base/Errors.h"
+#include "files/OwnFile.h"
 #include "files/ReadableName.h"
 
 #include <algorithm>
@@ -18,26 +19,6 @@
 namespace kiv {
 namespace {
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string resolveLinks(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer)) return buffer;
-    return path;  // a new file: nothing to resolve
-}
-
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 FileIdentity identityFromStat(const struct stat& st) {
     return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                         static_cast<int64_t>(st.st_size),
@@ -46,34 +27,6 @@ FileIdentity identityFromStat(const struct stat& st) {
 
 [[noreturn]] void refuseIrregular(const std::string& path) {
     throw EFileRefused(ReadableName(path) + " is not a regular file");
-}
-
-// Names of the extended attributes of a file (an ACL is one of them); empty when none or
-// when the file system keeps none.
-std::vector<std::string> attributeNames(const std::string& path) {
-    ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-    if (size <= 0) return {};
-    std::string list(static_cast<size_t>(size), '\0');
-    size = ::listxattr(path.c_str(), list.data(), list.size());
-    std::vector<std::string> names;
-    for (size_t at = 0; size > 0 && at < static_cast<size_t>(size);) {
-        std::string name(list.c_str() + at);
-        at += name.size() + 1;
-        if (!name.empty()) names.push_back(name);
-    }
-    return names;
-}
-
-// Copies every extended attribute of path onto fd; false when one cannot be kept.
-bool copyAttributes(const std::string& path, int fd) {
-    for (const std::string& name : attributeNames(path)) {
-        ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-        if (size < 0) return false;
-        std::string value(static_cast<size_t>(size), '\0');
-        size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        if (size < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -146,75 +99,116 @@ void SetWriteFault(const WriteFault* fault) {
     g_fault = fault ? std::optional<WriteFault>(*fault) : std::nullopt;
 }
 
+namespace {
+
+// What stands at place now, opened without following a link; -1 when nothing is there.
+int openHeld(const Place& place, const std::string& shown) {
+    int fd = ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) return -1;
+    if (errno == ELOOP || errno == ENXIO) refuseIrregular(shown);
+    throw EInOutError(errno, shown);
+}
+
+int reopen(int fd, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::open(self.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+void syncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 SafeFileWriter::SafeFileWriter(const std::string& path, Flush flush, int64_t expectedSize)
-    : m_path(path), m_target(resolveLinks(path)), m_flush(flush), m_expectedSize(expectedSize) {
-    struct stat st {};
-    bool exists = ::stat(m_target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path);
-    if (exists && !S_ISREG(st.st_mode)) refuseIrregular(path);
-    if (exists && (st.st_nlink > 1 || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)) {
-        openInPlace();  // a second name must see the new text; an unwritable file must fail as such
+    : m_place(Place::resolve(path)), m_flush(flush), m_expectedSize(expectedSize) {
+    const int held = openHeld(m_place, path);
+    UniqueFd keep(held);
+    start(held, nullptr);
+}
+
+SafeFileWriter::SafeFileWriter(const Place& place, int held, const FileRights* rights, Flush flush,
+                               int64_t expectedSize)
+    : m_place(place.sibling(place.name())), m_flush(flush), m_expectedSize(expectedSize) {
+    start(held, rights);
+}
+
+void SafeFileWriter::start(int held, const FileRights* rights) {
+    const std::string& shown = m_place.shown();
+    std::optional<FileRights> recorded;
+    if (held >= 0) {
+        struct stat st {};
+        if (::fstat(held, &st) != 0) throw EInOutError(errno, shown);
+        if (S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, shown);
+        if (!S_ISREG(st.st_mode)) refuseIrregular(shown);
+        m_held.reset(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+        recorded = FileRights::of(held, shown);
+        // A second name must see the new text; an unwritable file must fail as such.
+        const std::string self = "/proc/self/fd/" + std::to_string(held);
+        if (st.st_nlink > 1 || ::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) != 0) {
+            openInPlace(held);
+            return;
+        }
+    } else if (rights) {
+        recorded = *rights;
+    }
+    try {
+        m_fd = CreateOwnTemp(m_place, recorded ? &*recorded : nullptr, m_temp, shown);
+    } catch (const EInOutError&) {
+        if (held < 0) throw;
+        openInPlace(held);  // the folder cannot be written, the file can
         return;
     }
-    std::string pattern = folderOf(m_target) + "/.kivedit-XXXXXX";
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        if (!exists) throw EInOutError(errno, path);
-        openInPlace();  // the folder cannot be written, the file can
+    if (held < 0) {
+        // A new file: the readers recorded for it, or those of any new file of the folder.
+        if (!recorded) {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(m_fd, 0666 & ~mask);
+        }
         return;
     }
-    m_temp = pattern;
-    if (!exists) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(m_fd, 0666 & ~mask);
-        return;
-    }
-    bool kept = true;
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) kept = ::fchown(m_fd, st.st_uid, st.st_gid) == 0;
-    // The mode first: an ACL set after it gives the group bits back their meaning as its mask.
-    kept = kept && ::fchmod(m_fd, st.st_mode & 07777) == 0 && copyAttributes(m_target, m_fd);
-    if (!kept) {
+    if (!GiveAllOf(m_fd, *recorded)) {
         dropTemp();
-        openInPlace();
+        openInPlace(held);
     }
 }
 
-void SafeFileWriter::openInPlace() {
+void SafeFileWriter::openInPlace(int held) {
     m_inPlace = true;
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (m_fd < 0) throw EInOutError(errno, m_path);
+    m_fd = reopen(held, O_WRONLY);
+    if (m_fd < 0) throw EInOutError(errno, m_place.shown());
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        refuseIrregular(m_path);
-    }
+    ::fstat(m_fd, &st);
     // Room for the new text before its first byte, so that a full disk leaves the old text whole.
     if (m_expectedSize > st.st_size &&
         ::fallocate(m_fd, 0, st.st_size, m_expectedSize - st.st_size) != 0 && errno != EOPNOTSUPP) {
         int code = errno;
         ::close(m_fd);
         m_fd = -1;
-        throw EInOutError(code, m_path);
+        throw EInOutError(code, m_place.shown());
     }
 }
 
 SafeFileWriter::~SafeFileWriter() {
     if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
+    if (!m_committed && !m_temp.empty()) ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
 }
 
 void SafeFileWriter::dropTemp() {
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temp.c_str());
+    ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
     m_temp.clear();
 }
 
 void SafeFileWriter::fail(int code) {
     if (!m_temp.empty()) dropTemp();
-    throw EInOutError(code, m_path);
+    throw EInOutError(code, m_place.shown());
 }
 
 void SafeFileWriter::write(const char* data, size_t n) {
@@ -235,33 +229,33 @@ void SafeFileWriter::write(const char* data, size_t n) {
     }
 }
 
-void SafeFileWriter::commit() {
+UniqueFd SafeFileWriter::commit(const std::function<void()>& beforeReplace) {
     if (m_inPlace && ::ftruncate(m_fd, m_written) != 0) fail(errno);
     if (faultAt(WriteFault::Step::Flush)) fail(g_fault->code);
     if (m_flush == Flush::Yes && ::fsync(m_fd) != 0 && errno != EINVAL) fail(errno);
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        m_fd = -1;
-        if (!m_temp.empty()) ::unlink(m_temp.c_str());
-        m_temp.clear();
-        throw EInOutError(errno, m_path);
-    }
-    if (!m_inPlace) {
-        const bool refused = faultAt(WriteFault::Step::Replace);
-        if (refused || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-            int code = refused ? g_fault->code : errno;
-            ::unlink(m_temp.c_str());
-            m_temp.clear();
-            throw EInOutError(code, m_path);
+    if (beforeReplace) {
+        try {
+            beforeReplace();
+        } catch (...) {
+            if (!m_temp.empty()) dropTemp();
+            throw;
         }
-        if (m_flush == Flush::Yes) syncFolder(folderOf(m_target));
     }
+    if (m_inPlace) {
+        m_committed = true;
+        UniqueFd now(reopen(m_fd, O_RDWR));
+        ::close(m_fd);
+        m_fd = -1;
+        return now;
+    }
+    const bool refused = faultAt(WriteFault::Step::Replace);
+    const char* name = m_place.name().c_str();
+    if (refused || ::renameat(m_place.folder(), m_temp.c_str(), m_place.folder(), name) != 0) fail(refused ? g_fault->code : errno);
     m_committed = true;
-}
-
-void deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) throw EInOutError(errno, path);
+    if (m_flush == Flush::Yes) syncFolder(m_place.folder());
+    UniqueFd now(m_fd);
+    m_fd = -1;
+    return now;
 }
 
 }  // namespace kiv

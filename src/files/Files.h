@@ -1,7 +1,12 @@
 #pragma once
 // Byte-exact file access with the program's error messages (EInOutError).
 #include <cstddef>
+#include "files/FileRights.h"
+#include "files/Place.h"
+#include "files/UniqueFd.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kiv {
@@ -53,36 +58,44 @@ private:
     int64_t m_offset = 0;
 };
 
-// Writes a file so that it is either left as it was or completely replaced.
-// The bytes go to a new file beside the target (the target of a symbolic link),
-// which takes the target's owner, permission bits, extended attributes and ACL and
-// then replaces it in one rename. Where that would change what the target is (a second
-// hard link, an owner or an attribute that cannot be kept, a folder that cannot be
-// written) the target is rewritten in place instead; then the expected size, when
-// given, is reserved first, so that a full disk fails before the first byte changes.
-// Nothing replaces the target before commit(); a writer destroyed without commit()
-// leaves it untouched (except in place, where it may be partial).
+// Writes a file so that it is either left as it was or completely replaced, in the folder
+// as it was opened (see Place): the bytes go to a new file beside the target, which is given
+// the target's owner, group, permission bits, ACL and extended attributes before its first
+// byte and then replaces it in one rename. Where that would change what the target is (a
+// second hard link, an owner or an attribute that cannot be kept, a folder that cannot be
+// written) the target is rewritten in place instead, through its descriptor; then the
+// expected size, when given, is reserved first, so that a full disk fails before the first
+// byte changes. Nothing replaces the target before commit(); a writer destroyed without
+// commit() leaves it untouched (except in place, where it may be partial).
 class SafeFileWriter : public ByteSink {
 public:
     // Flush::No skips the flush to the disk, for files that can be made again.
     enum class Flush { Yes, No };
+    // The file at path; a link on the way is followed when trusted (see Place).
     explicit SafeFileWriter(const std::string& path, Flush flush = Flush::Yes, int64_t expectedSize = -1);
+    // The file at place. held is the file that stands there (it is rewritten in place where it
+    // must be), or -1; then a new file is made with rights, or, without rights, as any new file.
+    SafeFileWriter(const Place& place, int held, const FileRights* rights, Flush flush, int64_t expectedSize);
     ~SafeFileWriter() override;
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
     void write(const char* data, size_t n) override;
-    void commit();
+    // Puts the text at the name. beforeReplace, when given, runs right before the rename (or
+    // before the in-place text is made final) and may throw to stop there. Returns the file
+    // now at the name, open for reading and writing.
+    UniqueFd commit(const std::function<void()>& beforeReplace = {});
     bool inPlace() const { return m_inPlace; }
 
 private:
-    void openInPlace();
+    void start(int held, const FileRights* rights);
+    void openInPlace(int held);
     void dropTemp();
     void fail(int code);
 
-    std::string m_path;    // what the user named
-    std::string m_target;  // the file that is replaced (a link resolved)
-    std::string m_temp;
+    Place m_place;
+    UniqueFd m_held;       // the file that stands at the name, when there is one
+    std::string m_temp;    // the new file's name in the folder; empty in place
     int m_fd = -1;
     bool m_inPlace = false;
     Flush m_flush;
@@ -90,8 +103,6 @@ private:
     int64_t m_written = 0;
     int64_t m_expectedSize;
 };
-
-void deleteFile(const std::string& path);
 
 // A fault that SafeFileWriter meets, so that tests show what a full disk or a failing
 // device does to a save without needing one (or the rights to make one): after `after`

@@ -60,19 +60,33 @@ int Utf8Sequence(const unsigned char* p, size_t n, char32_t* code) {
     return length;
 }
 
+std::string VisibleCharacter(char32_t code) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
+        return std::string("\\x") + kHex[(code >> 4) & 0xF] + kHex[code & 0xF];
+    const bool bidi = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                      (code >= 0x2066 && code <= 0x2069);
+    if (!bidi) return {};
+    std::string out = "<U+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+    return out + ">";
+}
+
 std::string ReadableName(const std::string& bytes) {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < bytes.size();) {
         char32_t code;
-        const int length = Utf8Sequence(p + i, bytes.size() - i, &code);
+        int length = Utf8Sequence(p + i, bytes.size() - i, &code);
         if (length == 0) {
-            AppendUtf8(out, IsoCharacter(p[i]));
-            ++i;
-        } else {
-            out.append(bytes, i, static_cast<size_t>(length));
-            i += static_cast<size_t>(length);
+            code = IsoCharacter(p[i]);
+            length = 1;
         }
+        const std::string visible = VisibleCharacter(code);
+        if (!visible.empty()) out += visible;
+        else if (length == 1 && p[i] >= 0x80) AppendUtf8(out, code);
+        else out.append(bytes, i, static_cast<size_t>(length));
+        i += static_cast<size_t>(length);
     }
     return out;
 }

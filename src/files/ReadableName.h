@@ -13,7 +13,12 @@ char32_t IsoCharacter(unsigned char byte);
 int Utf8Sequence(const unsigned char* p, size_t n, char32_t* code);
 // Appends the UTF-8 form of a character of the Basic Multilingual Plane.
 void AppendUtf8(std::string& out, char32_t c);
-// The name as UTF-8 for a message: valid UTF-8 stays, any other byte reads as ISO 8859-2.
+// A control character or a bidirectional override as a person can see it in a name
+// ("\\x1B", "<U+202E>"), so that a name cannot hide or reorder the text around it;
+// empty for any other character.
+std::string VisibleCharacter(char32_t code);
+// The name as UTF-8 for a message: valid UTF-8 stays, any other byte reads as ISO 8859-2,
+// control characters and bidirectional overrides show as VisibleCharacter says.
 std::string ReadableName(const std::string& bytes);
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 // and a file that someone else wrote since the load is not overwritten without asking.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "LeftCopy.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "base/Errors.h"
@@ -61,7 +62,7 @@ TEST_F(UnsavedWork, PauseSaveKeepsTheTextAndTheNextOpenOffersIt) {
 }
 
 TEST_F(UnsavedWork, CancelAtTheRecoverQuestionLeavesTheWindowAsItWas) {
-    dir.write("a.txt~", "left over");
+    test::leaveCopy(source, "left over");
     prompts.choiceAnswers = {2};
     load();
     EXPECT_TRUE(form->FileName.isEmpty());
