@@ -2,7 +2,7 @@
 
 #include "codepage/CodePage.h"
 #include "codepage/Cp1250.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 namespace kiv {
 namespace readback {

@@ -4,7 +4,7 @@
 #include "codepage/CodePage.h"
 #include "files/OwnFile.h"
 #include "files/QueuedWriter.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <cerrno>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "files/FileNames.h"
 #include "base/Memory.h"
 #include "platform/Prompts.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <QDateTime>
 #include <QDropEvent>

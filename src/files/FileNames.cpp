@@ -1,6 +1,6 @@
 #include "files/FileNames.h"
 
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 namespace kiv {
 namespace {

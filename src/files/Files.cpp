@@ -2,7 +2,7 @@
 
 #include "base/Errors.h"
 #include "files/OwnFile.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "base/Errors.h"
 #include "files/Place.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 #include "files/UniqueFd.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "files/Place.h"
 
 #include "base/Errors.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <cerrno>
 #include <climits>

@@ -229,6 +229,8 @@ bool RegistryFile::prepareFile(bool create) {
     std::error_code ec;
     const fs::path file(m_path);
     const bool exists = fs::exists(file, ec);
+    // A link to nothing is not a store to make: the file would appear wherever it points.
+    if (!exists && fs::is_symlink(fs::symlink_status(file, ec))) return false;
     if (!exists && !create) return false;
     if (exists && !fs::is_regular_file(file, ec)) return false;
     fs::path folder = file.parent_path();

@@ -7,6 +7,7 @@
 #include "localisation/LanguageStore.h"
 #include "store/RegeditText.h"
 #include "localisation/StoreLookup.h"
+#include "base/ReadableName.h"
 #include "store/StoreFileSystem.h"
 #include "base/Utf8.h"
 
@@ -197,10 +198,12 @@ int main(int argc, char** argv) {
         std::cerr << Usage;
         return 2;
     } catch (const kiv::Exception& e) {
-        std::cerr << "kivedit-store: " << e.what() << (e.detail().empty() ? "" : ": " + e.detail()) << '\n';
+        // Names come from outside (a path, a key in a file): their control bytes are shown, never sent.
+        std::cerr << "kivedit-store: " << kiv::ReadableName(e.what())
+                  << (e.detail().empty() ? "" : ": " + kiv::ReadableName(e.detail())) << '\n';
         status = 1;
     } catch (const std::exception& e) {
-        std::cerr << "kivedit-store: " << e.what() << '\n';
+        std::cerr << "kivedit-store: " << kiv::ReadableName(e.what()) << '\n';
         status = 1;
     }
     return finishOutput(status);

@@ -1,5 +1,5 @@
 #include "files/FileNames.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <gtest/gtest.h>
 

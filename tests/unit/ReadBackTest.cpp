@@ -2,7 +2,7 @@
 // tables of both code pages (iconv), not against a list typed by hand.
 #include "codepage/CodePage.h"
 #include "codepage/ReadBack.h"
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <gtest/gtest.h>
 

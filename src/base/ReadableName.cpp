@@ -1,4 +1,4 @@
-#include "files/ReadableName.h"
+#include "base/ReadableName.h"
 
 namespace kiv {
 namespace {
