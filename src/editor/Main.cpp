@@ -159,7 +159,7 @@ bool TMainForm::FormCloseQuery() {
                                             QStringLiteral("Text bol zmeneny, ulozit?"));
     if (answer == mrCancel) return false;
     if (answer != mrYes) {
-        discardUnsavedText();
+        m_document.discard();
         return true;
     }
     try {

@@ -3,6 +3,7 @@
 // The commands live in the files named for their subsystem (MainFile.cpp, MainEdit.cpp,
 // MainSearch.cpp, MainLanguage.cpp, MainHelp.cpp); this header is the one place
 // that lists them.
+#include "document/Document.h"
 #include "search/Search.h"
 #include "editcontrol/EditControl.h"
 
@@ -25,14 +26,10 @@ namespace kiv {
 
 class TFindDialog;
 class TReplaceDialog;
-class WorkingCopy;
 class ReadBackScan;
-struct Leftover;
-struct SourceState;
-enum class LeftoverChoice;
 class TSearchDialog;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private Document::Questions {
     Q_OBJECT
 public:
     // Runs the creation step; arguments are the command line without the program name.
@@ -127,21 +124,21 @@ private:
     void FormClose();
     // The save prompt before New, Open, Open recent and a drop; false on Cancel.
     bool SavePrompt();
-    LeftoverChoice askRecover(const Leftover& leftover, const std::string& source);
-    LeftoverChoice askOverwriteLeftover(const Leftover& leftover, const std::string& source);
-    // Before Save replaces a source that is no longer what was opened; true: go on.
-    bool confirmReplaceSource(const SourceState& state);
+    // The document's questions.
+    LeftoverChoice recover(const Leftover& leftover, const std::string& source) override;
+    LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) override;
+    bool replaceSource(const SourceState& state) override;
     // Before Save as takes a name that exists; true: go on.
     bool confirmReplaceName(const std::string& path);
-    // After "No" at a save prompt: the working copy goes back to the file's text.
-    void discardUnsavedText();
     void schedulePauseSave();
     // Characters that read differently in the file: told once per open, asked before a save.
     void reportOpenReadBack(const ReadBackScan& scan);
     bool confirmSaveReadBack(const ReadBackScan& scan);
     void selectCharacter(int64_t offset);
-    // False when the user cancelled the save; then the source is as it was.
-    bool saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten);
+    // Runs a Save or Save as with its progress and the read-back question; false when it did
+    // not save (cancelled, or answered no); then the source is as it was.
+    bool saveWithProgress(const std::string& source,
+                          const std::function<bool(const WriteText&, const std::function<bool()>&, const SaveProgress&)>& save);
     // Runs a search, Replace or Replace all with its progress over the window; false when
     // the user cancelled it (nothing changed then) or another long command runs.
     bool searchWithProgress(const QString& label, const std::function<void(const SearchProgress&)>& search);
@@ -156,14 +153,12 @@ private:
     void keepDialogsOffSelection();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
-    std::unique_ptr<WorkingCopy> m_workingCopy;  // the loaded file's, while there is one
+    Document m_document{*this};  // the loaded file, while there is one
     bool m_creating = false;                     // the creation step runs
     // A load, save or search runs (and may be asking, or showing its progress): the pause
     // save waits for it, and no second one of them starts while its dialogs run events.
     bool m_fileBusy = false;
     QTimer* m_pauseSaveTimer = nullptr;
-    qint64 m_copyWrittenAtMs = 0;
-    bool m_pauseSaveFailed = false;
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
     bool m_storeBusyReported = false;
     bool m_storeBusyAtStart = false;  // the first text load then skips the store

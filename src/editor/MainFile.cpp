@@ -104,21 +104,21 @@ QString firstDroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-LeftoverChoice TMainForm::askRecover(const Leftover& leftover, const std::string& source) {
+LeftoverChoice TMainForm::recover(const Leftover& leftover, const std::string& source) {
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nRecover that text, discard it, or cancel?");
     const QStringList buttons{QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("Cancel")};
     const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 0, 2);
     return answer == 0 ? LeftoverChoice::Recover : answer == 1 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }
 
-LeftoverChoice TMainForm::askOverwriteLeftover(const Leftover& leftover, const std::string& source) {
+LeftoverChoice TMainForm::overwriteLeftover(const Leftover& leftover, const std::string& source) {
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nOverwrite it with this text?");
     const QStringList buttons{QStringLiteral("&Overwrite"), QStringLiteral("Cancel")};
     const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1);
     return answer == 0 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }
 
-bool TMainForm::confirmReplaceSource(const SourceState& state) {
+bool TMainForm::replaceSource(const SourceState& state) {
     const QString name = ReadablePath(SourceFileName);
     QString text;
     QString go = QStringLiteral("&Overwrite");
@@ -185,7 +185,7 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     const std::string source = PathBytes(path);
     checkMemoryFor(source);
     // This window's own lock must not stand in the way of reopening its file.
-    if (m_workingCopy && m_workingCopy->source() == source) m_workingCopy.reset();
+    m_document.forgetIf(source);
     ReadBackScan scan(ReadBackScan::Side::Source);
     const int64_t size = IdentityOf(source).size;
     OperationProgress progress(this, QStringLiteral("Opening %1…").arg(FileNamePart(ReadablePath(path))), size,
@@ -193,37 +193,32 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     // The control takes the text as the working copy is made, in the same pass.
     TextLoad text(*EditWnd, EditUtf8SizeOfFile(source));
     int64_t loaded = 0;
-    std::unique_ptr<WorkingCopy> copy;
     try {
-        copy = WorkingCopy::open(
-            source,
-            [&](const Leftover& leftover) {
-                const LeftoverChoice choice = askRecover(leftover, source);
-                if (choice == LeftoverChoice::Discard) scan.reset();  // the source is read again from its start
-                text.restart();  // and so is the copy's text
-                loaded = 0;
-                return choice;
-            },
-            [&](const char* data, size_t n) { scan.add(data, n); },
+        const bool opened = m_document.open(
+            source, [&](const char* data, size_t n) { scan.add(data, n); },
             [&](const char* data, size_t n) {
                 text.add(data, n);
                 loaded += static_cast<int64_t>(n);
                 progress.advance(0, loaded, std::max(size, loaded));
+            },
+            [&] {
+                scan.reset();  // after Discard the source is read again from its start
+                text.restart();  // and after any answer the copy's text
+                loaded = 0;
             });
-        if (copy) text.commit();
+        if (!opened) return;
+        text.commit();
     } catch (const OperationCancelled&) {
         return;  // the copy's new file was removed with it; the previous text stays
     } catch (const std::bad_alloc&) {
         throw Exception("Not enough memory to open " + ReadableName(source) + ".",
                         "The text shown before is kept; nothing was changed.");
     }
-    if (!copy) return;
-    m_workingCopy = std::move(copy);
     SourceFileName = path;
     SetFileName(WorkingCopyName(path));
     if (remember) AddRecentFile(FileName);
     m_acceptedReadBack.reset();
-    const bool recovered = m_workingCopy->start() == WorkingCopy::Start::Recovered;
+    const bool recovered = m_document.start() == WorkingCopy::Start::Recovered;
     EditWnd->setModified(recovered);
     if (recovered) return;
     // At start-up the notice waits for the window, so that it stands over the text it speaks of.
@@ -249,22 +244,23 @@ private:
 
 }  // namespace
 
-bool TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& sourceWritten) {
+bool TMainForm::saveWithProgress(
+    const std::string& source,
+    const std::function<bool(const WriteText&, const std::function<bool()>&, const SaveProgress&)>& save) {
     ReadBackScan scan(ReadBackScan::Side::Copy);
-    OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(copy.source()))),
+    OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(source))),
                                EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
     try {
-        return copy.save(
+        return save(
             [&](ByteSink& sink) {
                 ScanningSink scanning(sink, scan);
                 EditWnd->writeText(scanning);
             },
-            sourceWritten, [&] { return confirmSaveReadBack(scan); },
+            [&] { return confirmSaveReadBack(scan); },
             [&](SavePass pass, int64_t done, bool stoppable) {
                 progress.setCancellable(stoppable);
                 progress.advance(pass == SavePass::Copy ? 0 : 1, done);
-            },
-            [&](const SourceState& state) { return confirmReplaceSource(state); });
+            });
     } catch (const OperationCancelled&) {
         return false;  // the source as it was, the text and its modified flag kept: nothing to say
     }
@@ -278,15 +274,13 @@ void TMainForm::mfSaveClick() {
         return;
     }
     Busy busy(m_fileBusy);
-    if (!m_workingCopy) {  // a reopen of this file failed: take its name again
-        const std::string source = PathBytes(SourceFileName);
-        m_workingCopy = WorkingCopy::claim(
-            source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
-        if (!m_workingCopy) return;
-    }
+    const std::string source = PathBytes(SourceFileName);
     // The modified flag is cleared only once the source holds the text, so that a
     // failed save is still asked about when the window closes.
-    saveThroughCopy(*m_workingCopy, [this] { EditWnd->setModified(false); });
+    saveWithProgress(source, [&](const WriteText& text, const std::function<bool()>& proceed,
+                                 const SaveProgress& progress) {
+        return m_document.save(source, text, [this] { EditWnd->setModified(false); }, proceed, progress);
+    });
 }
 
 void TMainForm::mfSaveAsClick() {
@@ -294,37 +288,20 @@ void TMainForm::mfSaveAsClick() {
     const QString path = Prompts::current().saveFileName(this, saveFilters(), QStringLiteral("txt"));
     if (path.isEmpty()) return;
     Busy busy(m_fileBusy);
-    const std::string source = PathBytes(path);
-    if (!confirmReplaceName(source)) return;
-    std::unique_ptr<WorkingCopy> copy =
-        WorkingCopy::claim(source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
-    if (!copy) return;
+    const std::string target = PathBytes(path);
+    if (!confirmReplaceName(target)) return;
     // The chosen file becomes the source exactly as if it had been loaded.
-    bool written = false;
-    try {
-        if (!saveThroughCopy(*copy, [&] {
-                written = true;
+    saveWithProgress(target, [&](const WriteText& text, const std::function<bool()>& proceed,
+                                 const SaveProgress& progress) {
+        return m_document.saveAs(
+            target, text,
+            [&] {
                 SourceFileName = path;
                 SetFileName(WorkingCopyName(path));
                 AddRecentFile(FileName);
-            })) {
-            copy->withdraw();  // cancelled: a copy made for this Save as goes again
-            return;
-        }
-    } catch (...) {
-        if (written) m_workingCopy = std::move(copy);
-        throw;
-    }
-    m_workingCopy = std::move(copy);
-}
-
-void TMainForm::discardUnsavedText() {
-    if (!m_workingCopy) return;
-    try {
-        m_workingCopy->discard();
-    } catch (const std::exception&) {
-        // The copy keeps the text; the next Open offers it again, which loses nothing.
-    }
+            },
+            proceed, progress);
+    });
 }
 
 bool TMainForm::SavePrompt() {
@@ -336,13 +313,13 @@ bool TMainForm::SavePrompt() {
         mfSaveClick();
         return !EditWnd->isModified();  // Save as cancelled: keep the text
     }
-    discardUnsavedText();
+    m_document.discard();
     return true;
 }
 
 void TMainForm::mfNewClick() {
     if (!SavePrompt()) return;
-    m_workingCopy.reset();
+    m_document.forget();
     m_acceptedReadBack.reset();
     SetFileName(QString());
     EditWnd->clearAll();
