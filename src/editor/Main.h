@@ -162,6 +162,7 @@ private:
     bool m_pauseSaveFailed = false;
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
     bool m_storeBusyReported = false;
+    bool m_editMenuUpdated = false;  // the clipboard entries left their design state
     bool m_storeBusyAtStart = false;  // the first text load then skips the store
 };
 
