@@ -3,8 +3,8 @@
 // text, against a plain QScintilla control in the same run (UTF-8, no modification
 // events, seen by assistive technology as a widget without text). bench/accessibility.sh
 // runs it once with no assistive technology and once with one listening on the bus.
-#include "platform/Cp1250.h"
-#include "platform/EditControl.h"
+#include "codepage/Cp1250.h"
+#include "editcontrol/EditControl.h"
 
 #include <Qsci/qsciscintilla.h>
 

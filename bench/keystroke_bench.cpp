@@ -20,7 +20,7 @@
 #include "../tests/widgets/ScriptedPrompts.h"
 #include "editor/Main.h"
 #include "platform/Application.h"
-#include "platform/Memory.h"
+#include "base/Memory.h"
 #include "platform/Resources.h"
 
 #include <QEventLoop>

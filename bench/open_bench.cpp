@@ -5,10 +5,10 @@
 //   one line: the same for a 20 MB file that is a single line;
 //   save:     writing the text back through the working copy, against the load.
 // Each measurement runs in a child process of its own so that its peak memory is its own.
-#include "platform/Memory.h"
-#include "editor/CodePage.h"
+#include "base/Memory.h"
+#include "codepage/CodePage.h"
 #include "platform/Application.h"
-#include "platform/EditControl.h"
+#include "editcontrol/EditControl.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

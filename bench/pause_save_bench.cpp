@@ -2,9 +2,9 @@
 // pauses: the text of 10 MB and 100 MB taken out of the edit control, made Windows-1250
 // and written as a new copy beside the file, against writing the same bytes to a file
 // with one write() call, measured in the same run.
-#include "editor/WorkingCopy.h"
+#include "document/WorkingCopy.h"
 #include "platform/Application.h"
-#include "platform/EditControl.h"
+#include "editcontrol/EditControl.h"
 
 #include <fcntl.h>
 #include <unistd.h>

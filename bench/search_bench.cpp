@@ -1,9 +1,9 @@
 // The search against glibc memmem over the same 200 MB buffer, and Replace all against
 // the replace button's one-by-one loop and against sed. Prints the ratios at the end.
-#include "platform/Memory.h"
-#include "editor/SearchInEdit.h"
+#include "base/Memory.h"
+#include "search/SearchInEdit.h"
 #include "platform/Application.h"
-#include "platform/EditControlForTests.h"
+#include "editcontrol/EditControlForTests.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "editor/Main.h"
 #include "platform/Application.h"
-#include "platform/FileNames.h"
-#include "platform/Memory.h"
+#include "files/FileNames.h"
+#include "base/Memory.h"
 #include "platform/Resources.h"
 
 #include <QIcon>

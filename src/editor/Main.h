@@ -3,8 +3,8 @@
 // The commands live in the files named for their subsystem (MainFile.cpp, MainEdit.cpp,
 // MainSearch.cpp, MainLanguage.cpp, MainHelp.cpp); this header is the one place
 // that lists them.
-#include "editor/Search.h"
-#include "platform/EditControl.h"
+#include "search/Search.h"
+#include "editcontrol/EditControl.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +28,7 @@ class TReplaceDialog;
 class WorkingCopy;
 class ReadBackScan;
 struct Leftover;
+struct SourceState;
 enum class LeftoverChoice;
 class TSearchDialog;
 
@@ -128,7 +129,10 @@ private:
     bool SavePrompt();
     LeftoverChoice askRecover(const Leftover& leftover, const std::string& source);
     LeftoverChoice askOverwriteLeftover(const Leftover& leftover, const std::string& source);
-    bool confirmOverwriteChanged();
+    // Before Save replaces a source that is no longer what was opened; true: go on.
+    bool confirmReplaceSource(const SourceState& state);
+    // Before Save as takes a name that exists; true: go on.
+    bool confirmReplaceName(const std::string& path);
     // After "No" at a save prompt: the working copy goes back to the file's text.
     void discardUnsavedText();
     void schedulePauseSave();

@@ -1,8 +1,8 @@
 // The edit control's right-click menu: the commands that have no entry in the menu bar.
-#include "editor/DocumentNames.h"
+#include "document/DocumentNames.h"
 #include "editor/Main.h"
 #include "platform/Application.h"
-#include "platform/FileNames.h"
+#include "files/FileNames.h"
 #include "platform/MenuKeys.h"
 #include "ui_Main.h"
 

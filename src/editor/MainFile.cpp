@@ -1,24 +1,28 @@
 // The document commands: loading through the working copy, Save and Save as, New, Open,
 // Open recent and dropped files. The file work itself is WorkingCopy's; these commands
 // ask the user what it cannot decide and show the result.
-#include "editor/CodePage.h"
-#include "editor/DocumentNames.h"
+#include "codepage/CodePage.h"
+#include "codepage/Cp1250.h"
+#include "document/DocumentNames.h"
 #include "editor/Main.h"
 #include "editor/OperationProgress.h"
-#include "editor/ReadBack.h"
-#include "editor/WorkingCopy.h"
+#include "codepage/ReadBack.h"
+#include "document/WorkingCopy.h"
 #include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/FileNames.h"
-#include "platform/Memory.h"
+#include "base/Errors.h"
+#include "files/FileNames.h"
+#include "base/Memory.h"
 #include "platform/Prompts.h"
-#include "platform/ReadableName.h"
+#include "base/ReadableName.h"
 
 #include <QDateTime>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kiv {
 namespace {
@@ -38,10 +42,26 @@ QString shown(const std::string& path) {
     return ReadablePath(PathFromBytes(QByteArray::fromStdString(path)));
 }
 
+// Windows-1250 text of a file for a question: control characters made visible.
+QString ReadableText(const std::string& windows1250) {
+    QString out;
+    for (unsigned char byte : windows1250) {
+        const char32_t code = cp1250::toUnicode(byte);
+        const std::string visible = VisibleCharacter(code);
+        out += visible.empty() ? QString(QChar(static_cast<char16_t>(code))) : QString::fromStdString(visible);
+    }
+    return out;
+}
+
 QString leftoverText(const Leftover& leftover, const std::string& source) {
     const QDateTime written = QDateTime::fromMSecsSinceEpoch(leftover.modifiedNs / 1000000);
-    return QStringLiteral("%1 holds text that was not saved into %2 (written %3).")
-        .arg(shown(leftover.copyPath), shown(source), written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    QString text = QStringLiteral("%1 holds text that was not saved into %2 (written %3).")
+                       .arg(shown(leftover.copyPath), shown(source), written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (!leftover.unmarked) return text;
+    // This file system keeps no mark that says the copy is ours: show what it holds.
+    return text + QStringLiteral("\n\nIt holds %1 bytes; its first line reads: %2")
+                      .arg(leftover.size)
+                      .arg(ReadableText(leftover.firstLine));
 }
 
 const QList<FileFilter>& saveFilters() {
@@ -98,10 +118,45 @@ LeftoverChoice TMainForm::askOverwriteLeftover(const Leftover& leftover, const s
     return answer == 0 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }
 
-bool TMainForm::confirmOverwriteChanged() {
-    const QString text =
-        QStringLiteral("%1 changed on disk since it was opened: overwrite it?").arg(ReadablePath(SourceFileName));
-    const QStringList buttons{QStringLiteral("&Overwrite"), QStringLiteral("Cancel")};
+bool TMainForm::confirmReplaceSource(const SourceState& state) {
+    const QString name = ReadablePath(SourceFileName);
+    QString text;
+    QString go = QStringLiteral("&Overwrite");
+    switch (state.change) {
+    case SourceState::Same:
+        return true;
+    case SourceState::Written:
+        text = QStringLiteral("%1 changed on disk since it was opened: overwrite it?").arg(name);
+        break;
+    case SourceState::ReplacedByFile:
+        text = QStringLiteral("%1 was replaced by another file since it was opened: overwrite it?").arg(name);
+        break;
+    case SourceState::ReplacedByLink:
+        text = QStringLiteral("%1 was replaced by a symbolic link to %2 since it was opened: overwrite it?\n\n"
+                              "Overwrite puts the text at %1 in place of the link; the file it points to is not "
+                              "touched.")
+                   .arg(name, shown(state.linkTarget));
+        break;
+    case SourceState::Deleted:
+        text = QStringLiteral("%1 was deleted since it was opened: save it again?").arg(name);
+        go = QStringLiteral("&Save");
+        break;
+    }
+    const QStringList buttons{go, QStringLiteral("Cancel")};
+    return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
+}
+
+bool TMainForm::confirmReplaceName(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    QString text = QStringLiteral("%1 already exists. Replace it?").arg(shown(path));
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        text = QStringLiteral("%1 is a symbolic link to %2. Replace the file it points to?")
+                   .arg(shown(path), shown(std::string(target, n > 0 ? static_cast<size_t>(n) : 0)));
+    }
+    const QStringList buttons{QStringLiteral("&Replace"), QStringLiteral("Cancel")};
     return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
 }
 
@@ -199,7 +254,7 @@ bool TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& 
     OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(copy.source()))),
                                EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
     try {
-        copy.save(
+        return copy.save(
             [&](ByteSink& sink) {
                 ScanningSink scanning(sink, scan);
                 EditWnd->writeText(scanning);
@@ -208,11 +263,11 @@ bool TMainForm::saveThroughCopy(WorkingCopy& copy, const std::function<void()>& 
             [&](SavePass pass, int64_t done, bool stoppable) {
                 progress.setCancellable(stoppable);
                 progress.advance(pass == SavePass::Copy ? 0 : 1, done);
-            });
+            },
+            [&](const SourceState& state) { return confirmReplaceSource(state); });
     } catch (const OperationCancelled&) {
         return false;  // the source as it was, the text and its modified flag kept: nothing to say
     }
-    return true;
 }
 
 void TMainForm::mfSaveClick() {
@@ -228,8 +283,6 @@ void TMainForm::mfSaveClick() {
         m_workingCopy = WorkingCopy::claim(
             source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
         if (!m_workingCopy) return;
-    } else if (m_workingCopy->sourceChanged() && !confirmOverwriteChanged()) {
-        return;
     }
     // The modified flag is cleared only once the source holds the text, so that a
     // failed save is still asked about when the window closes.
@@ -242,6 +295,7 @@ void TMainForm::mfSaveAsClick() {
     if (path.isEmpty()) return;
     Busy busy(m_fileBusy);
     const std::string source = PathBytes(path);
+    if (!confirmReplaceName(source)) return;
     std::unique_ptr<WorkingCopy> copy =
         WorkingCopy::claim(source, [&](const Leftover& leftover) { return askOverwriteLeftover(leftover, source); });
     if (!copy) return;

@@ -1,7 +1,7 @@
 // The About box and context help.
 #include "about/About.h"
 #include "editor/Main.h"
-#include "platform/HelpWindow.h"
+#include "help/HelpWindow.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // The language commands and the texts that follow the current language.
-#include "editor/DocumentNames.h"
+#include "document/DocumentNames.h"
 #include "editor/Main.h"
 #include "localisation/LanguageSeed.h"
 #include "localisation/LanguageText.h"

@@ -1,7 +1,7 @@
 // Keeping a modified text in the working copy while typing pauses, so that a crash or a
 // killed session loses at most a few seconds of work: the next Open offers the copy.
 #include "editor/Main.h"
-#include "editor/WorkingCopy.h"
+#include "document/WorkingCopy.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 

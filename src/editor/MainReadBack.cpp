@@ -1,10 +1,10 @@
 // Telling the user about characters that read differently in the file than in the
 // editor: once when a file opens, and before Save writes them.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
-#include "editor/ReadBack.h"
+#include "codepage/ReadBack.h"
 #include "platform/Application.h"
-#include "platform/FileNames.h"
+#include "files/FileNames.h"
 #include "platform/Prompts.h"
 
 #include <algorithm>

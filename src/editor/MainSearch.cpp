@@ -2,8 +2,8 @@
 #include "editor/Main.h"
 
 #include "editor/OperationProgress.h"
-#include "editor/SearchInEdit.h"
-#include "editor/SearchDialogs.h"
+#include "search/SearchInEdit.h"
+#include "search/SearchDialogs.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"

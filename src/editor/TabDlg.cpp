@@ -1,7 +1,7 @@
 #include "editor/TabDlg.h"
 
 #include "platform/DialogFrame.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "ui_TabDlg.h"
 
 namespace kiv {

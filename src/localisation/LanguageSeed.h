@@ -1,6 +1,6 @@
 #pragma once
 // The built-in languages written into an empty store.
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // non-empty and free of "\": other names are refused with ERegistryException.
 // Each operation is one use of the store file (RegistryFile::Session): nothing stays
 // open after it returns, whatever access object it was given.
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of a language, looked up every time a window shows one: from the store, with
 // the built-in tables behind it.
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QString>
 

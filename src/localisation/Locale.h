@@ -2,7 +2,7 @@
 // The language resource editor: the items of the source language's sections, each
 // shown beside the same item of the target language, whose text the user edits and
 // saves item by item.
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The store read as it is, for the command-line tool: unlike the store operations of
 // LanguageStore.h these create nothing, and a language, section or item that is not
 // there is reported with ERegistryException naming it.
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QString>
 #include <QStringList>

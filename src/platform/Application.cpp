@@ -1,6 +1,6 @@
 #include "platform/Application.h"
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/Prompts.h"
 
 #include <QWidget>

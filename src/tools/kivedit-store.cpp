@@ -5,10 +5,11 @@
 // Exit status: 0 done, 1 an error (the message names its cause), 2 a usage error.
 #include "localisation/LanguageSeed.h"
 #include "localisation/LanguageStore.h"
-#include "localisation/RegeditText.h"
+#include "store/RegeditText.h"
 #include "localisation/StoreLookup.h"
-#include "platform/StoreFileSystem.h"
-#include "platform/Utf8.h"
+#include "base/ReadableName.h"
+#include "store/StoreFileSystem.h"
+#include "base/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -197,10 +198,12 @@ int main(int argc, char** argv) {
         std::cerr << Usage;
         return 2;
     } catch (const kiv::Exception& e) {
-        std::cerr << "kivedit-store: " << e.what() << (e.detail().empty() ? "" : ": " + e.detail()) << '\n';
+        // Names come from outside (a path, a key in a file): their control bytes are shown, never sent.
+        std::cerr << "kivedit-store: " << kiv::ReadableName(e.what())
+                  << (e.detail().empty() ? "" : ": " + kiv::ReadableName(e.detail())) << '\n';
         status = 1;
     } catch (const std::exception& e) {
-        std::cerr << "kivedit-store: " << e.what() << '\n';
+        std::cerr << "kivedit-store: " << kiv::ReadableName(e.what()) << '\n';
         status = 1;
     }
     return finishOutput(status);

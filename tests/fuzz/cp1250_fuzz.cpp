@@ -1,7 +1,7 @@
 // The edit control's boundary: Windows-1250 bytes -> UTF-8 -> bytes gives the bytes back,
 // and any UTF-8 (valid or not) converts without reading past its end, never grows, and
 // converts the same in pieces cut at character boundaries as in one go.
-#include "platform/Cp1250.h"
+#include "codepage/Cp1250.h"
 
 #include <cstdlib>
 #include <string>

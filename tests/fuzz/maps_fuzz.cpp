@@ -1,6 +1,6 @@
 // Any file survives the load map and the save map: same length, and each byte b comes
 // back as ToServerCode[ToEditCode[b]].
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The REGEDIT4 reader of `kivedit-store import`: any text is either read or refused with
 // the store's exception; nothing crashes or reads out of bounds. What was read exports,
 // and the export imports into an empty store that exports the same text again.
-#include "localisation/RegeditText.h"
+#include "store/RegeditText.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,7 +1,7 @@
 #pragma once
 // What Replace all does to a text, as one edit on a byte string: the model that the
 // tests hold Replace all on the control against.
-#include "editor/Search.h"
+#include "search/Search.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // A direct transcription of the text search, one position at a time, with no speed-ups:
 // the model that the fast search is checked against.
-#include "editor/Search.h"
+#include "search/Search.h"
 
 #include <cctype>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // Makes SafeFileWriter meet a fault while it lives (see platform/Files.h).
-#include "platform/Files.h"
+#include "files/Files.h"
 
 namespace kiv::test {
 

@@ -1,6 +1,6 @@
-#include "editor/CodePage.h"
-#include "platform/Cp1250.h"
-#include "platform/Errors.h"
+#include "codepage/CodePage.h"
+#include "codepage/Cp1250.h"
+#include "base/Errors.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>

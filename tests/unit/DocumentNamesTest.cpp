@@ -1,4 +1,4 @@
-#include "editor/DocumentNames.h"
+#include "document/DocumentNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/FileNames.h"
-#include "platform/ReadableName.h"
+#include "files/FileNames.h"
+#include "base/ReadableName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"MixedInOneName", "\xC5\xA1\xB9", QStringLiteral("šš")},
                       NameRow{"CutSequenceAtTheEnd", "a\xC5", QStringLiteral("aĹ")},
                       NameRow{"OverlongSlash", "\xC0\xAF", QStringLiteral("ŔŻ")},
-                      NameRow{"EncodedSurrogate", "\xED\xA0\x80", QStringLiteral("í\u00A0\u0080")},
+                      NameRow{"EncodedSurrogate", "\xED\xA0\x80", QStringLiteral("í\u00A0\\x80")},
                       NameRow{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", QString::fromUtf8("\xF0\x9F\x98\x80")},
-                      NameRow{"ControlBytes", std::string("a\x01\x7F\x85", 4), QString::fromUtf16(u"a\x01\x7F\x85")}),
+                      NameRow{"ControlBytes", std::string("a\x01\x7F\x85", 4), QStringLiteral("a\\x01\\x7F\\x85")},
+                      NameRow{"BidiOverride", "evil\xE2\x80\xAEtxt.exe", QStringLiteral("evil<U+202E>txt.exe")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileNameBytes, EveryByteSurvivesAlone) {

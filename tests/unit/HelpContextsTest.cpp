@@ -1,5 +1,5 @@
 // The shipped help file against the help contexts the program's windows use.
-#include "platform/HelpFile.h"
+#include "help/HelpFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/LineEnds.h"
+#include "editcontrol/LineEnds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/QueuedWriter.h"
+#include "base/Errors.h"
+#include "files/QueuedWriter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The table of characters that read differently, checked against the system's own full
 // tables of both code pages (iconv), not against a list typed by hand.
-#include "editor/CodePage.h"
-#include "editor/ReadBack.h"
-#include "platform/ReadableName.h"
+#include "codepage/CodePage.h"
+#include "codepage/ReadBack.h"
+#include "base/ReadableName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SafeFileWriter: a file is either left as it was or completely replaced, and what it is
 // (a link, a second name, its permission bits) survives. Faults are injected, so every
 // row runs without root.
-#include "platform/Errors.h"
-#include "platform/Files.h"
+#include "base/Errors.h"
+#include "files/Files.h"
 #include "TempDir.h"
 #include "WriteFaultScope.h"
 

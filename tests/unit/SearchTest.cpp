@@ -1,4 +1,4 @@
-#include "editor/Search.h"
+#include "search/Search.h"
 #include "ReplaceAllInBuffer.h"
 #include "SlowSearch.h"
 

@@ -2,6 +2,8 @@
 // be written or read. Processes are the kivedit-store tool.
 #include "localisation/LanguageStore.h"
 
+#include <filesystem>
+
 #include "StoreTool.h"
 #include "TempStore.h"
 
@@ -175,6 +177,18 @@ TEST(StoreFile, ANonDatabaseFileIsReportedAsDamaged) {
     RegistryFile file(temp.path());
     EXPECT_FALSE(file.usable());
     EXPECT_NE(file.problem().find(temp.path()), std::string::npos);
+}
+
+TEST(StoreFile, ALinkToNothingIsRefusedAndItsNameIsPrintedReadably) {
+    test::TempStore temp;
+    const std::string target = temp.dir().path("elsewhere.sqlite");
+    const std::string link = temp.dir().path("store\x1b[2J.sqlite");
+    std::filesystem::create_symlink(target, link);
+    ToolRun r = run(temp.dir(), link, {"set", "English", "Dialogs", "Caption", "x"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_FALSE(test::fileExists(target)) << "made where the link points";
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("store\\x1B[2J.sqlite"), std::string::npos) << r.err;
 }
 
 }  // namespace

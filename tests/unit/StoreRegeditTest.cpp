@@ -1,4 +1,4 @@
-#include "localisation/RegeditText.h"
+#include "store/RegeditText.h"
 
 #include "TempStore.h"
 

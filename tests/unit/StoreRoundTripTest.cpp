@@ -1,7 +1,7 @@
 // Every store that export writes imports back into the same store: generated stores
 // with every value type, zero bytes, line breaks and names full of blanks, quotes,
 // backslashes and brackets, exported, imported into an empty store and compared.
-#include "localisation/RegeditText.h"
+#include "store/RegeditText.h"
 
 #include "TempStore.h"
 

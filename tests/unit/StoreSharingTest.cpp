@@ -2,7 +2,7 @@
 // files on its own (as a file dialog does to show their icons), and the store on a
 // network file system.
 #include "localisation/LanguageStore.h"
-#include "platform/StoreFileSystem.h"
+#include "store/StoreFileSystem.h"
 
 #include "StoreTool.h"
 #include "TempStore.h"

@@ -1,5 +1,5 @@
-#include "platform/Cp1250.h"
-#include "platform/Utf8Count.h"
+#include "codepage/Cp1250.h"
+#include "editcontrol/Utf8Count.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The working copy in a folder that another user can write. The test plays both people
 // through seteuid: alice edits notes.txt, mallory (or a slip of alice's own) plants things
 // at the names involved. Whatever is planted, a refused step changes no file anywhere.
-#include "editor/CodePage.h"
-#include "editor/WorkingCopy.h"
-#include "platform/Errors.h"
+#include "codepage/CodePage.h"
+#include "document/WorkingCopy.h"
+#include "base/Errors.h"
+#include "LeftCopy.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +25,7 @@ namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::leaveCopy;
 using test::readBytes;
 using ::testing::HasSubstr;
 
@@ -257,7 +259,7 @@ TEST_P(LeftoverCopies, AreReusedRecoveredOrDiscardedOnlyAsAnswered) {
     test::TempDir dir;
     const std::string source = dir.write("a.txt", kIso);
     const std::string leftover = row.holdsConversion ? toEdit(kIso) : "unsaved work \x8A";
-    dir.write("a.txt~", leftover);
+    leaveCopy(source, leftover);
     int asked = 0;
     auto wc = WorkingCopy::open(source, [&](const Leftover& l) {
         ++asked;
@@ -305,7 +307,7 @@ TEST(LeftoverCopies, TheTextHeardIsTheTextShownAfterEveryAnswer) {
     for (const Row& row : rows) {
         test::TempDir dir;
         const std::string source = dir.write("a.txt", iso);
-        dir.write("a.txt~", row.leftover);
+        leaveCopy(source, row.leftover);
         std::string heard;
         auto wc = WorkingCopy::open(
             source,
@@ -340,22 +342,52 @@ TEST(WorkingCopySave, WritesTheSourceThenRemovesTheCopy) {
     EXPECT_NE(WorkingCopy::open(source, neverAsked), nullptr);
 }
 
-TEST(WorkingCopySave, KnowsWhenSomebodyElseWroteTheSource) {
+TEST(WorkingCopySave, KnowsWhatBecameOfTheSourceSinceItWasOpened) {
     test::TempDir dir;
     const std::string source = dir.write("a.txt", kIso);
     auto wc = WorkingCopy::open(source, neverAsked);
-    EXPECT_FALSE(wc->sourceChanged());
+    auto state = [&] { return wc->sourceState().change; };
+    EXPECT_EQ(state(), SourceState::Same);
     dir.write("a.txt.new", "their text");
     fs::rename(dir.path("a.txt.new"), source);
-    EXPECT_TRUE(wc->sourceChanged());
-    wc->save(text(kTyped), nullptr);
-    EXPECT_FALSE(wc->sourceChanged()) << "our own save is no change";
+    EXPECT_EQ(state(), SourceState::ReplacedByFile);
+    wc->save(text(kTyped), nullptr, {}, {}, [](const SourceState&) { return true; });
+    EXPECT_EQ(state(), SourceState::Same) << "our own save is no change";
     {
-        std::ofstream(source, std::ios::app) << "x";  // same size class, same inode: written in place
+        std::ofstream(source, std::ios::app) << "x";  // same inode, written in place
     }
-    EXPECT_TRUE(wc->sourceChanged());
+    EXPECT_EQ(state(), SourceState::Written);
+    fs::rename(source, dir.path("aside"));
+    fs::create_symlink(dir.path("elsewhere"), source);
+    EXPECT_EQ(wc->sourceState(), (SourceState{SourceState::ReplacedByLink, dir.path("elsewhere")}));
     fs::remove(source);
-    EXPECT_FALSE(wc->sourceChanged()) << "nothing left to lose";
+    EXPECT_EQ(state(), SourceState::Deleted);
+}
+
+// A file at the copy's name that the editor did not make for this source is never offered
+// as unsaved work: a person's own file renamed there, or the copy of another file.
+TEST(LeftoverCopies, NotMadeForThisSourceAreRefusedAndLeftAlone) {
+    test::TempDir dir;
+    const std::string source = dir.write("a.txt", kIso);
+    const std::string other = dir.write("b.txt", kIso);
+    for (const auto& plant : std::vector<std::function<void()>>{
+             [&] { dir.write("a.txt~", "my diary"); },
+             [&] {
+                 leaveCopy(other, "text of b");
+                 fs::rename(other + "~", source + "~");
+             }}) {
+        plant();
+        const std::string before = readBytes(source + "~");
+        try {
+            WorkingCopy::open(source, neverAsked);
+            ADD_FAILURE() << "opened";
+        } catch (const EFileRefused& e) {
+            EXPECT_THAT(e.what(), HasSubstr("was not made by this editor for"));
+        }
+        EXPECT_EQ(readBytes(source + "~"), before);
+        EXPECT_EQ(readBytes(source), kIso);
+        fs::remove(source + "~");
+    }
 }
 
 TEST(WorkingCopyLock, ASecondWindowIsToldWhoEditsTheFile) {

@@ -1,7 +1,7 @@
 // Small dialogs and message boxes: a dialog's frame (no minimise or maximise),
 // a fixed size, and room for the whole caption.
 #include "editor/Main.h"
-#include "editor/SearchDialogs.h"
+#include "search/SearchDialogs.h"
 #include "editor/TabDlg.h"
 #include "platform/DialogFrame.h"
 #include "platform/Prompts.h"

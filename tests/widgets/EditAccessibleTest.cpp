@@ -1,5 +1,5 @@
-#include "platform/EditAccessible.h"
-#include "platform/EditControl.h"
+#include "editcontrol/EditAccessible.h"
+#include "editcontrol/EditControl.h"
 #include "TempDir.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "platform/EditControlForTests.h"
+#include "editcontrol/EditControlForTests.h"
 #include "TempDir.h"
 
 #include <QApplication>

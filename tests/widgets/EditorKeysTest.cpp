@@ -1,6 +1,6 @@
 // The keys of the main window and its edit control, pressed as a keyboard user would.
 #include "editor/Main.h"
-#include "platform/EditControlForTests.h"
+#include "editcontrol/EditControlForTests.h"
 #include "ScriptedPrompts.h"
 #include "ui_Main.h"
 

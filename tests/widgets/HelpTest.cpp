@@ -1,9 +1,9 @@
 #include "about/About.h"
 #include "editor/Main.h"
-#include "editor/SearchDialogs.h"
+#include "search/SearchDialogs.h"
 #include "platform/Application.h"
-#include "platform/HelpKey.h"
-#include "platform/HelpWindow.h"
+#include "help/HelpKey.h"
+#include "help/HelpWindow.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 

@@ -2,7 +2,7 @@
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "platform/Application.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 #include <QAccessible>
 #include <QMetaProperty>

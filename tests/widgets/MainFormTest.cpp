@@ -1,8 +1,8 @@
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "ui_Main.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Save, Find and Replace all show their progress over the window as a load does
 // (LoadProgressTest): a cancel leaves everything as it was, and a run with the dialog shown
 // ends exactly as one without it.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
-#include "editor/SearchDialogs.h"
+#include "search/SearchDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
-#include "platform/Files.h"
+#include "files/Files.h"
 #include "ui_Main.h"
 
 #include <QApplication>

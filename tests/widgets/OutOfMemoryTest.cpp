@@ -4,7 +4,7 @@
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "platform/Application.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 

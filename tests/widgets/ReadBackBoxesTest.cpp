@@ -1,8 +1,8 @@
 // The boxes about characters that read differently in the file: what each says, and what
 // each answer leaves in the file and in the window.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
-#include "editor/ReadBack.h"
+#include "codepage/ReadBack.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 

@@ -2,7 +2,7 @@
 // and the text in the working copy. The save runs in a child process (this test program
 // again, running only the disabled child test below) that is killed with SIGKILL at many
 // points during Save.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"

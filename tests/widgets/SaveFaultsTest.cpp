@@ -1,12 +1,12 @@
 // Save and load against real faults on real file systems. Each row loads a source, edits
 // it, injects a fault, saves, checks what the user was told and what the source and the
 // working copy hold, removes the fault and saves again.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "WriteFaultScope.h"
-#include "platform/Errors.h"
+#include "base/Errors.h"
 
 #include <QTemporaryDir>
 
@@ -158,7 +158,8 @@ TEST_P(SaveFaults, SourceIsOldOrWholeAndTheTextIsKept) {
         EXPECT_TRUE(form.EditWnd->isModified());  // closing still asks
         // The working copy holds the text unless the disk had no room for it.
         EXPECT_TRUE(fs::exists(s.copy));
-        if (std::string(row.name) != "DiskFullForTheWorkingCopy" && std::string(row.name) != "WriteCutShort") {
+        const std::string name = row.name;
+        if (name != "DiskFullForTheWorkingCopy" && name != "WriteCutShort" && name != "UnwritableFolder") {
             EXPECT_TRUE(test::sameBytes(readBytes(s.copy), typed));
         }
     }
@@ -193,11 +194,12 @@ const Row kRows[] = {
      "I/O error 27", SourceAfter::Old},
     {"ReadOnlySource", 1000, nullptr, [](Scene& s) { ::chmod(s.source.c_str(), 0444); },
      [](Scene& s) { ::chmod(s.source.c_str(), 0644); }, "File access denied", SourceAfter::Old},
-    // The source is rewritten in place; only the working copy cannot be removed.
+    // The working copy is never rewritten in place (a full disk would leave it empty): a folder
+    // that takes no new file stops the save before the source.
     {"UnwritableFolder", 1000, nullptr, [](Scene& s) { ::chmod(s.folder.path("").c_str(), 0555); },
-     [](Scene& s) { ::chmod(s.folder.path("").c_str(), 0755); }, "File access denied", SourceAfter::New},
+     [](Scene& s) { ::chmod(s.folder.path("").c_str(), 0755); }, "File access denied", SourceAfter::Old},
     {"SourceDeletedAfterLoad", 1000, nullptr, [](Scene& s) { fs::remove(s.source); }, nullptr, "",
-     SourceAfter::New},
+     SourceAfter::New, true},
     {"SourceReplacedAfterLoad", 1000, nullptr,
      [](Scene& s) {
          ActingAsNobody nobody;

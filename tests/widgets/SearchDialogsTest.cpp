@@ -1,6 +1,6 @@
 #include "editor/Main.h"
-#include "editor/SearchDialogs.h"
-#include "editor/SearchInEdit.h"
+#include "search/SearchDialogs.h"
+#include "search/SearchInEdit.h"
 #include "ReplaceAllInBuffer.h"
 #include "ScriptedPrompts.h"
 

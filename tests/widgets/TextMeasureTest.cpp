@@ -1,7 +1,7 @@
 // The edit control measures text by adding up the advances of single characters. These
 // tests hold it to the places where Qt's own text layout puts the same characters.
-#include "platform/Cp1250.h"
-#include "platform/EditControlForTests.h"
+#include "codepage/Cp1250.h"
+#include "editcontrol/EditControlForTests.h"
 #include "TempDir.h"
 
 #include <QTest>

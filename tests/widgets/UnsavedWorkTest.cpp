@@ -1,12 +1,13 @@
 // What the window does with work that is not in the file yet: a copy left by a crash is
 // offered back, the text is kept in the copy while typing pauses, "No" puts the copy back,
 // and a file that someone else wrote since the load is not overwritten without asking.
-#include "editor/CodePage.h"
+#include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "LeftCopy.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
-#include "platform/Errors.h"
-#include "platform/FileNames.h"
+#include "base/Errors.h"
+#include "files/FileNames.h"
 
 #include <QTest>
 
@@ -61,7 +62,7 @@ TEST_F(UnsavedWork, PauseSaveKeepsTheTextAndTheNextOpenOffersIt) {
 }
 
 TEST_F(UnsavedWork, CancelAtTheRecoverQuestionLeavesTheWindowAsItWas) {
-    dir.write("a.txt~", "left over");
+    test::leaveCopy(source, "left over");
     prompts.choiceAnswers = {2};
     load();
     EXPECT_TRUE(form->FileName.isEmpty());

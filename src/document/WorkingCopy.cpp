@@ -1,0 +1,382 @@
+#include "document/WorkingCopy.h"
+
+#include "base/Errors.h"
+#include "codepage/CodePage.h"
+#include "files/OwnFile.h"
+#include "files/QueuedWriter.h"
+#include "base/ReadableName.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kiv {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr size_t kFirstLineBytes = 80;
+// Says which source a copy was made for: the source's folder and name, and the user. Not
+// the source's inode, which every Save replaces.
+constexpr const char* kCopyMark = "user.kivedit.copy";
+
+// Writes into a new file that is not yet at its name; a failure removes it.
+class TempSink : public ByteSink {
+public:
+    TempSink(int fd, const Place& place, std::string temp, std::string shownAs)
+        : m_fd(fd), m_place(place), m_temp(std::move(temp)), m_shownAs(std::move(shownAs)) {}
+    ~TempSink() override {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
+        }
+    }
+    void write(const char* data, size_t n) override { WriteAll(m_fd, data, n, m_shownAs); }
+    // The descriptor, now the caller's.
+    int release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+    const Place& m_place;
+    std::string m_temp;
+    std::string m_shownAs;
+};
+
+// Passes the text on and tells progress how much of it has gone (a save's Copy pass).
+class CountingSink : public ByteSink {
+public:
+    CountingSink(ByteSink& inner, const SaveProgress& progress) : m_inner(inner), m_progress(progress) {}
+    void write(const char* data, size_t n) override {
+        m_inner.write(data, n);
+        m_done += static_cast<int64_t>(n);
+        if (m_progress) m_progress(SavePass::Copy, m_done, true);
+    }
+
+private:
+    ByteSink& m_inner;
+    const SaveProgress& m_progress;
+    int64_t m_done = 0;
+};
+
+// Whether copy holds exactly the conversion of source; text hears the pieces found equal.
+bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen, const SeenBytes& text = {}) {
+    if (source.size() != copy.size()) return false;
+    std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
+    for (;;) {
+        const size_t n = source.read(a.get(), kChunk);
+        if (seen && n > 0) seen(a.get(), n);
+        size_t m = 0;
+        while (m < n) {
+            const size_t got = copy.read(b.get() + m, n - m);
+            if (got == 0) return false;
+            m += got;
+        }
+        if (n == 0) return copy.read(b.get(), 1) == 0;
+        for (size_t i = 0; i < n; ++i)
+            if (static_cast<unsigned char>(b[i]) != ToEditCode[static_cast<unsigned char>(a[i])]) return false;
+        if (text) text(b.get(), n);
+    }
+}
+
+FileIdentity identityOf(const struct stat& st) {
+    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string markFor(const Place& source) {
+    struct stat folder {};
+    ::fstat(source.folder(), &folder);
+    return std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + ":" + std::to_string(::geteuid()) +
+           ":" + source.name();
+}
+
+enum class Mark { Ours, Foreign, Unknown };
+
+Mark markOf(int fd, const std::string& wanted) {
+    std::string value(wanted.size() + 1, '\0');
+    const ssize_t n = ::fgetxattr(fd, kCopyMark, value.data(), value.size());
+    if (n < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? Mark::Unknown : Mark::Foreign;
+    return value.substr(0, static_cast<size_t>(n)) == wanted ? Mark::Ours : Mark::Foreign;
+}
+
+[[noreturn]] void refuseLeftover(const std::string& copy, const std::string& source, const std::string& why) {
+    throw EFileRefused(ReadableName(copy) + " " + why,
+                       "It may be somebody's own file, so it was left as it is and " + ReadableName(source) +
+                           " was not opened. Move it away to open the file.");
+}
+
+}  // namespace
+
+WorkingCopy::WorkingCopy(const std::string& source, Place place)
+    : m_source(source), m_sourcePlace(std::move(place)), m_copyPlace(m_sourcePlace.sibling(m_sourcePlace.name() + "~")) {
+    CheckNameFits(m_copyPlace, source);
+}
+
+WorkingCopy::~WorkingCopy() {
+    if (m_copyFd >= 0) ::close(m_copyFd);  // the lock goes with it; the copy stays
+}
+
+std::unique_ptr<WorkingCopy> WorkingCopy::prepare(const std::string& source) {
+    return std::unique_ptr<WorkingCopy>(new WorkingCopy(source, Place::resolve(source)));
+}
+
+void WorkingCopy::holdSource(OpenFor mode) {
+    const int flags = (mode == OpenFor::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd;
+    do {
+        fd = ::openat(m_sourcePlace.folder(), m_sourcePlace.name().c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT && mode == OpenFor::Read) return;  // a new Save as target
+    if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
+        throw EFileRefused(ReadableName(m_source) + " is not a regular file");
+    if (fd < 0) throw EInOutError(errno, m_source);
+    m_sourceFd.reset(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileRefused(ReadableName(m_source) + " is not a regular file");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_sourceIdentity = identityOf(st);
+    m_rights = FileRights::of(fd, m_source);
+}
+
+bool WorkingCopy::findCopy(bool* unmarked) {
+    RemoveStaleTemps(m_copyPlace);
+    m_copyFd = OpenOwnFile(m_copyPlace, m_source);
+    if (m_copyFd < 0) return false;
+    const Mark mark = markOf(m_copyFd, markFor(m_sourcePlace));
+    if (mark == Mark::Foreign) refuseLeftover(copyPath(), m_source, "was not made by this editor for " + ReadableName(m_source) + ".");
+    struct stat st {};
+    ::fstat(m_copyFd, &st);
+    const unsigned sourceBits = m_rights ? m_rights->mode & 0777 : 0600;
+    if (mark == Mark::Ours && (st.st_mode & 0777 & ~sourceBits) != 0)
+        refuseLeftover(copyPath(), m_source, "may be read by more people than " + ReadableName(m_source) + ".");
+    *unmarked = mark == Mark::Unknown;
+    // Recovery never widens who can read the text: an unmarked copy takes the source's bits.
+    if (*unmarked) ::fchmod(m_copyFd, st.st_mode & 0777 & sourceBits);
+    return true;
+}
+
+Leftover WorkingCopy::leftover(bool unmarked) const {
+    struct stat st {};
+    ::fstat(m_copyFd, &st);
+    Leftover found{copyPath(), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, unmarked,
+                   static_cast<int64_t>(st.st_size), {}};
+    if (!unmarked) return found;
+    char line[kFirstLineBytes];
+    const ssize_t n = ::pread(m_copyFd, line, sizeof line, 0);
+    found.firstLine.assign(line, n > 0 ? static_cast<size_t>(n) : 0);
+    found.firstLine = found.firstLine.substr(0, found.firstLine.find_first_of("\r\n"));
+    return found;
+}
+
+std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const AskLeftover& ask,
+                                               const SeenBytes& seen, const SeenBytes& text) {
+    std::unique_ptr<WorkingCopy> wc = prepare(source);
+    wc->holdSource(OpenFor::ReadWrite);
+    FileReader reader(wc->m_sourceFd.get(), source);
+    bool unmarked = false;
+    const bool foundCopy = wc->findCopy(&unmarked);
+    if (foundCopy) {
+        FileReader copy(wc->m_copyFd, wc->copyPath());
+        if (holdsConversion(reader, copy, seen, text)) {
+            wc->m_start = Start::Reused;
+            LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
+            return wc;
+        }
+        switch (ask(wc->leftover(unmarked))) {
+        case LeftoverChoice::Cancel:
+            return nullptr;
+        case LeftoverChoice::Recover:
+            wc->m_start = Start::Recovered;
+            wc->m_copyHoldsText = true;
+            LockOwnFile(wc->m_copyFd);
+            wc->readCopyInto(text);
+            return wc;
+        case LeftoverChoice::Discard:
+            reader.rewind();
+            break;
+        }
+    }
+    wc->convertSource(reader, seen, text);
+    wc->m_madeNew = !foundCopy;
+    return wc;
+}
+
+void WorkingCopy::withdraw() {
+    if (m_madeNew && m_copyFd >= 0) removeCopy();
+}
+
+std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const AskLeftover& ask) {
+    std::unique_ptr<WorkingCopy> wc = prepare(source);
+    wc->holdSource(OpenFor::Read);
+    bool unmarked = false;
+    if (wc->findCopy(&unmarked)) {
+        FileReader copy(wc->m_copyFd, wc->copyPath());
+        if (wc->m_sourceFd) {
+            FileReader reader(wc->m_sourceFd.get(), source);
+            if (holdsConversion(reader, copy, {})) return wc;
+        }
+        if (ask(wc->leftover(unmarked)) != LeftoverChoice::Discard) return nullptr;
+    }
+    wc->m_madeNew = wc->m_copyFd < 0;
+    return wc;
+}
+
+FileReader WorkingCopy::readCopy() const {
+    return FileReader(m_copyFd, copyPath());
+}
+
+SourceState WorkingCopy::sourceState() const {
+    struct stat st {};
+    const Place& place = m_sourcePlace;
+    if (::fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {m_sourceFd ? SourceState::Deleted : SourceState::Same, {}};
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(place.folder(), place.name().c_str(), target, sizeof target);
+        return {SourceState::ReplacedByLink, std::string(target, n > 0 ? static_cast<size_t>(n) : 0)};
+    }
+    const FileIdentity now = identityOf(st);
+    if (!m_sourceFd || now.device != m_sourceIdentity.device || now.inode != m_sourceIdentity.inode)
+        return {SourceState::ReplacedByFile, {}};
+    return {now == m_sourceIdentity ? SourceState::Same : SourceState::Written, {}};
+}
+
+int WorkingCopy::createCopyTemp(std::string& temp) const {
+    const int fd = CreateOwnTemp(m_copyPlace, m_rights ? &*m_rights : nullptr, temp,
+                                 copyPath() + " (in the folder " + m_copyPlace.folderShown() + ")");
+    LockOwnFile(fd);
+    const std::string mark = markFor(m_sourcePlace);
+    ::fsetxattr(fd, kCopyMark, mark.data(), mark.size(), 0);  // a file system without them: see findCopy
+    return fd;
+}
+
+void WorkingCopy::publish(const std::string& temp, int fd) {
+    try {
+        PutInPlace(m_copyPlace, temp, m_copyFd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (m_copyFd >= 0) ::close(m_copyFd);
+    m_copyFd = fd;
+}
+
+void WorkingCopy::readCopyInto(const SeenBytes& text) const {
+    if (!text) return;
+    FileReader copy = readCopy();
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (size_t n = copy.read(buffer.get(), kChunk)) text(buffer.get(), n);
+}
+
+void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen, const SeenBytes& text) {
+    std::string temp;
+    const int fd = createCopyTemp(temp);
+    TempSink sink(fd, m_copyPlace, temp, copyPath());
+    {
+        // The copy is written while the text goes on into the window.
+        QueuedWriter queued(fd, copyPath());
+        ConvertBytes(source, queued, ToEditCode, seen, text);
+        queued.finish();
+    }
+    const int written = sink.release();
+    publish(temp, written);
+    m_copyHoldsText = false;
+}
+
+void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress) {
+    std::string temp;
+    const int fd = createCopyTemp(temp);
+    TempSink sink(fd, m_copyPlace, temp, copyPath());
+    CountingSink counting(sink, progress);  // a stop drops the new file
+    text(counting);
+    const int written = sink.release();
+    publish(temp, written);
+    m_copyHoldsText = true;
+}
+
+namespace {
+
+struct Declined {};
+
+}  // namespace
+
+bool WorkingCopy::save(const WriteText& text, const std::function<void()>& sourceWritten,
+                       const std::function<bool()>& proceed, const SaveProgress& progress,
+                       const ConfirmReplace& confirm) {
+    writeCopy(text, progress);
+    if (proceed && !proceed()) return false;
+    RemoveStaleTemps(m_sourcePlace);
+    try {
+        if (!writeSource(progress, confirm)) return false;
+    } catch (const Declined&) {
+        return false;
+    }
+    if (sourceWritten) sourceWritten();
+    removeCopy();
+    return true;
+}
+
+bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace& confirm) {
+    SourceState accepted = sourceState();
+    if (accepted.change != SourceState::Same && !(confirm && confirm(accepted))) return false;
+    // Asked again when the name changed while the text was converted, right before the rename.
+    auto check = [&] {
+        const SourceState now = sourceState();
+        if (now == accepted) return;
+        if (!confirm || !confirm(now)) throw Declined{};
+        accepted = now;
+    };
+    FileReader copy(m_copyFd, copyPath());
+    // The last point to stop before the source may change: an in-place writer reserves
+    // room, and so may lengthen the source, as it opens.
+    if (progress) progress(SavePass::Source, 0, true);
+    // The file opened is written only while it still stands at the name; otherwise a new
+    // regular file takes the name, with the rights recorded at the open.
+    const bool ownFile = accepted.change == SourceState::Same || accepted.change == SourceState::Written;
+    SafeFileWriter target(m_sourcePlace, ownFile ? m_sourceFd.get() : -1, m_rights ? &*m_rights : nullptr,
+                          SafeFileWriter::Flush::Yes, copy.size());
+    const bool stoppable = !target.inPlace();  // a new file beside the source goes with a stop
+    int64_t done = 0;
+    ConvertBytes(copy, target, ToServerCode, [&](const char*, size_t n) {
+        if (progress) progress(SavePass::Source, done, stoppable);
+        done += static_cast<int64_t>(n);
+    });
+    UniqueFd written = target.commit(target.inPlace() ? std::function<void()>() : std::function<void()>(check));
+    struct stat st {};
+    ::fstat(written.get(), &st);
+    m_sourceIdentity = identityOf(st);
+    m_rights = FileRights::of(written.get(), m_source);
+    m_sourceFd = std::move(written);
+    return true;
+}
+
+void WorkingCopy::removeCopy() {
+    const int held = m_copyFd;
+    m_copyFd = -1;
+    m_copyHoldsText = false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{held};
+    RemoveOwnFile(m_copyPlace, held);
+}
+
+void WorkingCopy::discard() {
+    if (!m_copyHoldsText) return;
+    if (!m_sourceFd || sourceState().change != SourceState::Same) {
+        removeCopy();
+        return;
+    }
+    FileReader source(m_sourceFd.get(), m_source);
+    convertSource(source);
+}
+
+}  // namespace kiv

@@ -1,0 +1,144 @@
+#pragma once
+// The working copy beside a file on the server: loading converts the source (ISO 8859-2)
+// into "<source>~" (Windows-1250) and the editor shows that copy; Save writes the text into
+// the copy, converts the copy into the source and removes the copy.
+//
+// The folder is shared with other people, who may act at any moment, also in the middle of
+// our own steps. So the path is looked up once, at open(): the folder, the source and the
+// copy are held by descriptor from then on, and every later step (the pause save, Save, a
+// discard, removing the copy) works in the folder as it was opened and checks what stands
+// at a name by descriptor before it replaces or removes it. Nothing found at the copy's
+// name is trusted: a link, anything but a plain file, a file with a second name, another
+// owner, or a file without our mark for this source is refused and never written through.
+// Every new file is made 0600 and given the source's group, bits and ACL before its first
+// byte. While a WorkingCopy lives it holds an advisory lock on its copy, so a second window
+// on the same source is told who edits it; the system drops the lock when the process ends.
+// A copy left over from an earlier session is not destroyed without asking. Widget-free.
+#include "codepage/CodePage.h"
+#include "files/FileRights.h"
+#include "files/Files.h"
+#include "files/Place.h"
+#include "files/UniqueFd.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kiv {
+
+enum class LeftoverChoice { Recover, Discard, Cancel };
+
+// A copy found beside the source whose text is not the source's: unsaved work.
+struct Leftover {
+    std::string copyPath;
+    int64_t modifiedNs = 0;
+    // On a file system that keeps no mark, the copy cannot show that it was made for this
+    // source: then the question shows what it holds, so a person can tell.
+    bool unmarked = false;
+    int64_t size = 0;
+    std::string firstLine;  // Windows-1250, at most a line's first 80 bytes
+};
+
+// What stands at the source's name now, against what the load or the last save left there.
+struct SourceState {
+    enum Change { Same, Written, ReplacedByFile, ReplacedByLink, Deleted };
+    Change change = Same;
+    std::string linkTarget;  // for ReplacedByLink
+    bool operator==(const SourceState&) const = default;
+};
+// Asked before the source is replaced although it is no longer what it was; true: go on.
+using ConfirmReplace = std::function<bool(const SourceState&)>;
+
+using AskLeftover = std::function<LeftoverChoice(const Leftover&)>;
+using WriteText = std::function<void(ByteSink&)>;
+// The two passes of a save: the text into the working copy, then the copy into the source.
+enum class SavePass { Copy, Source };
+// How far a save has come: done counts the bytes of the pass so far. Where stoppable is
+// true the callback may throw to end the save there: the source is then as it was and the
+// copy whole (its earlier text during the Copy pass, the new text during the Source pass).
+// Where it is false the pass rewrites a file in place and runs to its end; the callback
+// must not throw then.
+using SaveProgress = std::function<void(SavePass pass, int64_t done, bool stoppable)>;
+
+class WorkingCopy {
+public:
+    enum class Start { Converted, Reused, Recovered };
+
+    // Opens source for editing: converts it into a new copy, or reuses a copy of ours that
+    // holds its conversion already, or asks about one that holds other text (Recover keeps
+    // that text, Discard converts the source over it). nullptr when the answer is Cancel:
+    // then nothing was written. Throws EFileRefused or EInOutError; then nothing was written.
+    // A source reached through a (trusted) link keeps its copy beside the file it points to.
+    // seen, when given, sees the source's bytes as they are read; after ask answers Discard
+    // they are read once more from the start. text, when given, hears the copy's text piece
+    // by piece as it is made or found; after any answer of ask it starts again from the start.
+    static std::unique_ptr<WorkingCopy> open(const std::string& source, const AskLeftover& ask,
+                                             const SeenBytes& seen = {}, const SeenBytes& text = {});
+    // Makes source (which need not exist) the target of Save as. A copy already at its
+    // working copy's name is kept as open() keeps one; Recover is taken as Cancel.
+    static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask);
+    ~WorkingCopy();
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    // The source as the user named it, and the copy where it is.
+    const std::string& source() const { return m_source; }
+    const std::string& copyPath() const { return m_copyPlace.shown(); }
+    Start start() const { return m_start; }
+    // The text to edit (the copy); only while the copy is held, that is right after open().
+    FileReader readCopy() const;
+
+    // What stands at the source's name in the folder as opened, by descriptor.
+    SourceState sourceState() const;
+    // Writes text into the copy only (the pause save while typing); progress hears the Copy
+    // pass. The copy is always a new file put in place by rename: a failure (a full disk)
+    // leaves the copy as it was.
+    void writeCopy(const WriteText& text, const SaveProgress& progress = {});
+    // Writes text into the copy; then, unless proceed says no, converts the copy into the
+    // source, calls sourceWritten and removes the copy. When the source is no longer what
+    // was opened (written, replaced, a link put at its name, deleted) confirm is asked,
+    // before the conversion and again right before the rename when it changed meanwhile;
+    // a yes puts a regular file at the name, never writing through a link. True when the
+    // source was written. A failure, a no or a stop before sourceWritten leaves the source
+    // as it was and the copy whole.
+    bool save(const WriteText& text, const std::function<void()>& sourceWritten,
+              const std::function<bool()>& proceed = {}, const SaveProgress& progress = {},
+              const ConfirmReplace& confirm = {});
+    // Removes the copy again when open() or claim() made it new (a load or Save as the user
+    // cancelled).
+    void withdraw();
+    // Puts the copy back to the conversion of the source (read through the descriptor held
+    // since the open), when it holds text the user chose not to save, so the next open asks
+    // nothing. When the source is no longer what was opened the copy is removed instead and
+    // the source left alone.
+    void discard();
+
+private:
+    WorkingCopy(const std::string& source, Place place);
+    static std::unique_ptr<WorkingCopy> prepare(const std::string& source);
+    void holdSource(OpenFor mode);
+    // The copy found at the copy's name, or none; refuses one that is not ours for this source.
+    bool findCopy(bool* unmarked);
+    Leftover leftover(bool unmarked) const;
+    void convertSource(FileReader& source, const SeenBytes& seen = {}, const SeenBytes& text = {});
+    void readCopyInto(const SeenBytes& text) const;
+    int createCopyTemp(std::string& temp) const;
+    void publish(const std::string& temp, int fd);
+    void removeCopy();
+    bool writeSource(const SaveProgress& progress, const ConfirmReplace& confirm);
+
+    std::string m_source;
+    Place m_sourcePlace;
+    Place m_copyPlace;
+    UniqueFd m_sourceFd;  // the source as opened or last saved; none for a new Save as target
+    std::optional<FileRights> m_rights;  // the source's, as opened
+    FileIdentity m_sourceIdentity;
+    int m_copyFd = -1;  // the copy we made or took over, locked; -1 when there is none
+    bool m_copyHoldsText = false;  // the copy holds the user's text, not the conversion
+    Start m_start = Start::Converted;
+    bool m_madeNew = false;  // open() or claim() found no copy: this one is ours alone
+};
+
+}  // namespace kiv

@@ -1,0 +1,163 @@
+#pragma once
+// The edit control: Windows-1250 text, one byte per character, with positions as 0-based
+// character offsets (a line break of two characters counts two). Whatever is loaded is
+// saved back byte for byte. The editing component inside stays behind this interface,
+// so that a newer one touches src/platform only.
+#include "editcontrol/EditTypes.h"
+#include "files/Files.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QsciScintilla;
+
+namespace kiv {
+
+class ScintillaEdit;
+
+class EditControl : public QWidget {
+    Q_OBJECT
+public:
+    using LinePlace = kiv::LinePlace;
+    using CharacterRange = kiv::CharacterRange;
+    using LineEnd = kiv::LineEnd;
+
+    explicit EditControl(QWidget* parent = nullptr);
+
+    int32_t textLength() const;
+    std::string textBytes() const;
+    int32_t selStart() const;
+    int32_t selLength() const;
+    bool hasSelection() const;
+    void setSelStart(int32_t position);   // leaves an empty selection there
+    void setSelLength(int32_t length);    // extends from the start and scrolls it into view
+    std::string selTextBytes() const;
+    LinePlace linePlace(int32_t character) const;
+    void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
+    void setTextBytes(const std::string& text);  // replaces everything as an edit
+    // Replaces the characters [start, start + length) by text as one undo step; the caret
+    // stands after the text, nothing selected.
+    void replaceRange(int32_t start, int32_t length, const std::string& text);
+    // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
+    void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
+    void deleteSelection();
+    void selectAll();
+    void cut();
+    void copy();
+    void paste();  // exact clipboard text, kept inside Windows-1250
+    void ensureCursorVisible();
+
+    void undo();
+    void redo();
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    // Forgets every undo step; the text stays as it is.
+    void clearUndoHistory();
+
+    // Replaces the whole content with the file's bytes and clears the modified flag and
+    // the undo history. On failure the previous content stays. Throws EInOutError.
+    void loadFromFile(const std::string& path);
+    // progress, when given, hears the bytes loaded so far after each piece; an exception it
+    // throws ends the load with the previous content in place.
+    using LoadProgress = std::function<void(int64_t)>;
+    // utf8Size, when known (not 0), is the size of the text's UTF-8 form: the document is
+    // made that big at once instead of growing on the way.
+    void loadFrom(FileReader& reader, const LoadProgress& progress = {}, int64_t utf8Size = 0);
+    // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
+    void saveToFile(const std::string& path) const;
+    void writeText(ByteSink& sink) const;
+    void clearAll();  // empty document, modified flag clear, no undo history
+    LineEnd lineEnd() const;
+
+    // The modified flag. Set by hand it stays set until cleared (a text recovered from an
+    // earlier session differs from the file even where undo reaches the loaded state).
+    bool isModified() const;
+    void setModified(bool modified);
+
+    void setWordWrap(bool on);
+    bool wordWrap() const;
+    void setScrollBars(bool horizontal, bool vertical);
+    bool horizontalScrollBarOn() const;
+    void setFrameShape(QFrame::Shape shape);
+
+    // Tab stops at the given positions in points, continued at the last step past the
+    // last one. An empty list, a position of zero or below, or positions that do not
+    // rise give the default grid.
+    void setTabStops(const std::vector<int>& points);
+    const std::vector<int>& tabStops() const;
+    int tabStopPixels(int index) const;
+
+    void setEditFont(const EditFont& font);
+    const EditFont& editFont() const;
+    void applyEditFont();
+
+    // Keys (QKeyCombination::toCombined) the control stops handling, so that the
+    // window's shortcuts get them.
+    void releaseKeys(const std::vector<int>& keys);
+    // The name a screen reader gives the text.
+    void setAccessibleTitle(const QString& title);
+
+    // The widget the text is drawn in; rectangles below are in its coordinates.
+    QWidget* viewport() const;
+    // The selection's rectangle, one line high at least; a selection over several lines
+    // takes the viewport's whole width.
+    QRect selectionRect() const;
+    QRect characterRect(int32_t character) const;
+    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
+
+    int32_t caretPosition() const;
+    int32_t anchorPosition() const;
+    void setAnchorAndCaret(int32_t anchor, int32_t caret);  // scrolls the caret into view
+    CharacterRange lineRange(int32_t character) const;     // up to the next line's start
+
+signals:
+    void documentReplaced();  // loaded or cleared: a new document, changes were not told
+    void contentChanged();
+    void selectionMoved();
+    // Characters that have no Windows-1250 form were typed, pasted or dropped and
+    // were replaced by '?'.
+    void charactersReplaced(qsizetype count);
+
+protected:
+    // Keys sent to the control itself (the editing component inside has the focus).
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static bool isContextMenuKey(QEvent* event);
+    QPoint caretMenuPoint() const;
+    friend class EditAccessible;
+    friend class TextLoad;
+    friend QsciScintilla& scintillaForTests(EditControl& edit);
+    ScintillaEdit* m_edit;
+};
+
+// New text for the control, given piece by piece (Windows-1250 bytes) while it is read:
+// the control takes it at commit(), with the modified flag clear and no undo history; a
+// load that ends without commit() (an error, a cancel) leaves the previous text in place.
+class TextLoad {
+public:
+    // utf8Size: the size of the text's UTF-8 form, or a guess; the document is made that big.
+    TextLoad(EditControl& edit, int64_t utf8Size);
+    ~TextLoad();
+    TextLoad(const TextLoad&) = delete;
+    TextLoad& operator=(const TextLoad&) = delete;
+
+    void add(const char* text, size_t n);
+    void restart();  // the pieces so far are dropped
+    void commit();
+
+private:
+    void start();
+
+    ScintillaEdit& m_edit;
+    const int64_t m_utf8Size;
+    bool m_started = false;
+};
+
+}  // namespace kiv

@@ -1,0 +1,245 @@
+#include "files/OwnFile.h"
+
+#include "base/Errors.h"
+#include "files/Place.h"
+#include "base/ReadableName.h"
+#include "files/UniqueFd.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kiv {
+namespace {
+
+constexpr const char* kHolderAttribute = "user.kivedit.editor";
+constexpr const char* kTempPrefix = ".kivedit-";
+constexpr size_t kMostHolderText = 80;
+const time_t g_processStart = ::time(nullptr);
+
+[[noreturn]] void refuse(const std::string& shown, const std::string& why) {
+    throw EFileRefused(ReadableName(shown) + " " + why, "The working copy was not used and no file was changed.");
+}
+
+std::string userName(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+std::string timeText(time_t t) {
+    char text[32];
+    struct tm local {};
+    ::localtime_r(&t, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+bool printable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether place's name stands for the file held is now; false when nothing is there.
+bool stillHeld(const Place& place, int held, bool* nothingThere) {
+    struct stat atName {}, ours {};
+    *nothingThere = ::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENOENT;
+    return held >= 0 && !*nothingThere && ::fstat(held, &ours) == 0 && sameFile(atName, ours);
+}
+
+void markHolder(int fd) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string mark = userName(::geteuid()) + " on " + host + " since " + timeText(::time(nullptr));
+    ::fsetxattr(fd, kHolderAttribute, mark.data(), mark.size(), 0);  // a file system without them: the owner tells
+}
+
+// The same file opened for writing too, through the descriptor (never the name again). The
+// lock moves with it. A file of ours without write permission stays read-only.
+int reopenForWriting(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rw = ::open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (rw < 0) return fd;
+    ::close(fd);
+    if (::flock(rw, LOCK_EX | LOCK_NB) != 0) {  // taken between the two opens
+        ::close(rw);
+        throw EInOutError(EWOULDBLOCK, self);
+    }
+    return rw;
+}
+
+std::string tempName() {
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = kTempPrefix;
+    for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// A temporary file of ours that no live process holds: removed when it is still at its name.
+void removeIfStale(int folder, const char* name) {
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {}, atName {};
+    if (!fd || ::fstat(fd.get(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return;
+    if (st.st_mtim.tv_sec >= g_processStart || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, atName)) ::unlinkat(folder, name, 0);
+}
+
+}  // namespace
+
+int OpenOwnFile(const Place& place, const std::string& source) {
+    int fd = ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return -1;
+        if (errno == ELOOP) refuse(place.shown(), "is a symbolic link");
+        if (errno == ENXIO || errno == EISDIR) refuse(place.shown(), "is not a regular file");
+        throw EInOutError(errno, place.shown());
+    }
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) why = "cannot be examined";
+    else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
+    else if (st.st_nlink > 1) why = "has more than one name (a hard link)";
+    else if (st.st_uid != ::geteuid()) why = "belongs to another user (" + userName(st.st_uid) + ")";
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::string holder = HolderOf(fd);
+        ::close(fd);
+        throw EFileRefused(ReadableName(source) + " is being edited by " + holder + ".",
+                           "It was not opened here, so that neither window loses text.");
+    }
+    if (!why.empty()) {
+        ::close(fd);
+        refuse(place.shown(), why);
+    }
+    return reopenForWriting(fd);
+}
+
+std::string HolderOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "another window";
+    const std::string owner = userName(st.st_uid);
+    char mark[256];
+    const ssize_t n = ::fgetxattr(fd, kHolderAttribute, mark, sizeof mark);
+    const std::string text = n > 0 ? std::string(mark, static_cast<size_t>(n)) : std::string();
+    const std::string ownPart = owner + " on ";
+    // The mark adds the host and the time; a mark of another user, or one that would not read
+    // as one short line, is the folder's data, not ours, and is left out.
+    if (text.rfind(ownPart, 0) == 0 && printable(text) && text.size() - owner.size() <= kMostHolderText) return text;
+    return owner + " since " + timeText(st.st_mtim.tv_sec);
+}
+
+bool LockOwnFile(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    markHolder(fd);
+    return true;
+}
+
+int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& temp, const std::string& shown) {
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = tempName();
+        fd = ::openat(place.folder(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw EInOutError(errno, shown);
+    if (rights) GiveReadersOf(fd, *rights);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlinkat(place.folder(), temp.c_str(), 0);
+        throw EInOutError(code, shown);
+    }
+    return fd;
+}
+
+void PutInPlace(const Place& place, const std::string& temp, int held) {
+    bool nothingThere = false;
+    const bool ours = stillHeld(place, held, &nothingThere);
+    const int folder = place.folder();
+    const char* name = place.name().c_str();
+    int done = -1;
+    if (ours) {
+        done = ::renameat(folder, temp.c_str(), folder, name);
+    } else if (nothingThere) {
+        done = ::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {  // no such rename here: link() never replaces
+            done = ::linkat(folder, temp.c_str(), folder, name, 0);
+            if (done == 0) ::unlinkat(folder, temp.c_str(), 0);
+        }
+    } else {
+        errno = EEXIST;
+    }
+    if (done == 0) return;
+    const int code = errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    if (code != EEXIST) throw EInOutError(code, place.shown());
+    // Something else took the name: say what it is, or that it is not ours.
+    int fd = OpenOwnFile(place, place.shown());
+    if (fd >= 0) ::close(fd);
+    refuse(place.shown(), "was put there by another window or program");
+}
+
+bool IsStillAt(const Place& place, int held) {
+    bool nothingThere = false;
+    return stillHeld(place, held, &nothingThere);
+}
+
+void RemoveOwnFile(const Place& place, int held) {
+    bool nothingThere = false;
+    if (!stillHeld(place, held, &nothingThere)) return;
+    if (::unlinkat(place.folder(), place.name().c_str(), 0) != 0) throw EInOutError(errno, place.shown());
+}
+
+void RemoveStaleTemps(const Place& place) {
+    const int listing = ::openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;  // a folder we may not list: nothing of ours to find
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    const std::string prefix = kTempPrefix;
+    while (const dirent* entry = ::readdir(dir))
+        if (prefix.compare(0, prefix.size(), entry->d_name, 0, prefix.size()) == 0 &&
+            std::string(entry->d_name).size() > prefix.size())
+            removeIfStale(place.folder(), entry->d_name);
+    ::closedir(dir);
+}
+
+void WriteAll(int fd, const char* data, size_t n, const std::string& path) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            throw EInOutError(errno, path);
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void CheckNameFits(const Place& copy, const std::string& source) {
+    long limit = ::fpathconf(copy.folder(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    if (copy.name().size() > static_cast<size_t>(limit) || copy.shown().size() >= PATH_MAX)
+        throw EFileRefused(ReadableName(source) + ": its working copy's name would be longer than the file system "
+                                                  "allows (" + std::to_string(limit) + " bytes).",
+                           "Give the file a shorter name.");
+}
+
+}  // namespace kiv

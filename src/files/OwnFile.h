@@ -1,0 +1,57 @@
+#pragma once
+// Files of ours in a folder other people can write, always relative to the folder's
+// descriptor (see Place): what stands at a name is checked through a descriptor opened
+// without following links, new files are made exclusively under a name of our own choosing
+// and put in place by rename. Throws EFileRefused with a message that names the file, or
+// EInOutError.
+#include "files/FileRights.h"
+
+#include <cstddef>
+#include <string>
+
+namespace kiv {
+
+class Place;
+
+// Opens what stands at place when it is a plain file of ours (not a link, not a FIFO or
+// device, one name only, our owner) that no other window holds locked, and locks it; for
+// reading and writing when its permission bits allow. Returns -1 when nothing is there.
+// source names the file a lock holder edits, for the message.
+int OpenOwnFile(const Place& place, const std::string& source);
+
+// Marks fd as held by this program's user on this host since now (for OpenOwnFile's
+// message to a second window) and takes its lock. false when another holds the lock.
+bool LockOwnFile(int fd);
+
+// Who holds a locked file, for the message: the user from the file's owner; host and time
+// from the mark LockOwnFile left, when it is the owner's and reads as one.
+std::string HolderOf(int fd);
+
+// A new empty file in place's folder, made exclusively (0600) and given the readers of
+// rights, when given, before anything else (see GiveReadersOf); then locked, so that no
+// other window takes it for one left behind. Its name goes to temp. Throws EInOutError
+// naming shown.
+int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& temp, const std::string& shown);
+
+// Puts the file temp (in place's folder) at place's name. When held is -1 the name must be
+// free (nothing is replaced); otherwise it must be free or still the file held is (the one
+// the rename replaces). On a refusal temp is removed.
+void PutInPlace(const Place& place, const std::string& temp, int held);
+
+// Whether place's name stands for the file held is now.
+bool IsStillAt(const Place& place, int held);
+
+// Removes place's name when it is still the file held is; leaves anything else there alone.
+void RemoveOwnFile(const Place& place, int held);
+
+// Removes temporary files of ours that an ended process left in place's folder: our
+// prefix, our owner, locked by nobody, last written before this process began.
+void RemoveStaleTemps(const Place& place);
+
+// Writes all of data to fd; EInOutError naming path on failure.
+void WriteAll(int fd, const char* data, size_t n, const std::string& path);
+
+// Refuses a name whose working copy (copy) would be longer than the file system allows.
+void CheckNameFits(const Place& copy, const std::string& source);
+
+}  // namespace kiv
