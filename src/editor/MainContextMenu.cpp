@@ -43,8 +43,7 @@ void TMainForm::showContextMenu(const QPoint& position) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("Help &Contents"), this, &TMainForm::mhContentsClick);
     menu.addAction(QStringLiteral("A&bout KivEdit..."), this, &TMainForm::mhAboutClick);
-    FocusFirstEntryWhenShown(&menu);
-    menu.exec(EditWnd->mapToGlobal(position));
+    ExecContextMenu(&menu, EditWnd->mapToGlobal(position));
 }
 
 }  // namespace kiv

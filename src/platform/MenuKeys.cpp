@@ -20,6 +20,14 @@ QAction* firstEntry(QMenu* menu) {
     return nullptr;
 }
 
+// The focus never left the widget while a menu was open, so nothing else tells a reader
+// that it is back there.
+void tellFocusBack(QWidget* focus) {
+    if (!focus) return;
+    QAccessibleEvent back(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&back);
+}
+
 QString withoutMnemonic(QString caption) {
     caption.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'));
     return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
@@ -59,12 +67,8 @@ private:
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             m_byF10 = false;
             static_cast<QMenu*>(watched)->hide();
-            if (m_focus) {
-                // The focus never left it, so nothing tells a reader that the text is back.
-                m_focus->setFocus(Qt::PopupFocusReason);
-                QAccessibleEvent back(m_focus, QAccessible::Focus);
-                QAccessible::updateAccessibility(&back);
-            }
+            if (m_focus) m_focus->setFocus(Qt::PopupFocusReason);
+            tellFocusBack(m_focus);
             return true;
         }
         // Moving to the next menu of the bar hides this one: the bar is left only when no
@@ -83,12 +87,17 @@ private:
 
 }  // namespace
 
-void FocusFirstEntryWhenShown(QMenu* menu) {
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+QAction* ExecContextMenu(QMenu* menu, const QPoint& at) {
+    QMetaObject::Connection first = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
         QTimer::singleShot(0, menu, [menu] {
             if (menu->isVisible() && !menu->activeAction()) menu->setActiveAction(firstEntry(menu));
         });
     });
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QAction* chosen = menu->exec(at);
+    QObject::disconnect(first);
+    if (!chosen) tellFocusBack(focus);
+    return chosen;
 }
 
 void InstallMenuBarKeys(QMenuBar* bar) {

@@ -224,7 +224,12 @@ for where, open_keys in [("Menu key", ["Menu"]), ("Shift+F10", ["shift+F10"])]:
     entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
     if "Select All" not in entries or "About KivEdit..." not in entries:
         fail(f"context menu entries: {entries}")
+    events.clear()
     keys("Escape")
+    pump(0.5)
+    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+    if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
+        fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
 
 # F10 opens the bar's first menu, which names itself; Escape hands the focus back to the text.
 focus_main()
