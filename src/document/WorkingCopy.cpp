@@ -251,7 +251,8 @@ SourceState WorkingCopy::sourceState() const {
 
 int WorkingCopy::createCopyTemp(std::string& temp) const {
     const int fd = CreateOwnTemp(m_copyPlace, m_rights ? &*m_rights : nullptr, temp,
-                                 copyPath() + " (in the folder " + m_copyPlace.folderShown() + ")");
+                                 ReadableName(m_source) + ": its working copy cannot be made in the folder " +
+                                     ReadableName(m_copyPlace.folderShown()));
     LockOwnFile(fd);
     const std::string mark = markFor(m_sourcePlace);
     ::fsetxattr(fd, kCopyMark, mark.data(), mark.size(), 0);  // a file system without them: see findCopy

@@ -326,5 +326,24 @@ TEST_F(TeamFolder, TemporariesThatEndedProcessesLeftAreRemovedAtOpen) {
     ::waitpid(holder, nullptr, 0);
 }
 
+TEST_F(TeamFolder, AFolderThatTakesNoNewFileIsNamedWithTheFile) {
+    const std::string closed = scene->shared("closed");
+    fs::create_directory(closed);
+    ::chmod(closed.c_str(), 0755);  // root's: alice may read and write her file, not add one
+    std::ofstream(closed + "/notes.txt", std::ios::binary) << kIso;
+    ::chown((closed + "/notes.txt").c_str(), kAlice.uid, kAlice.group);
+    std::string message, detail;
+    as(kAlice, [&] {
+        try {
+            WorkingCopy::open(closed + "/notes.txt", neverAsked);
+        } catch (const EInOutError& e) {
+            message = e.what();
+            detail = e.detail();
+        }
+    });
+    EXPECT_EQ(message, "File access denied");
+    EXPECT_EQ(detail, closed + "/notes.txt: its working copy cannot be made in the folder " + closed);
+}
+
 }  // namespace
 }  // namespace kiv

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# End-to-end in a team's folder (setgid, writable by the group): the real window runs as
+# alice while mallory, another member, acts in the middle of her steps.
+#  1. The moment a temporary file of alice's appears (the working copy's new file, as Save
+#     begins), mallory puts a link to alice's
+#     ~/.bashrc at the name of the file she edits. Ctrl+S asks, naming the link; Cancel
+#     (the default) leaves both files as they were and the text in the working copy.
+#  2. After a pause save, mallory makes the source a link to alice's private key; alice
+#     closes and answers No. The working copy goes; nothing reads the key.
+# Needs root to play two users; exits 77 (skipped) without it.
+set -euo pipefail
+binary=$(realpath "$1")
+work=$(realpath -m "$2")
+[ "$(id -u)" -eq 0 ] || { echo "folder e2e: needs root to play two users"; exit 77; }
+rm -rf "$work"
+mkdir -p "$work/shared" "$work/home"
+chmod 0755 "$work"
+team=4100
+chown 0:$team "$work/shared"
+chmod 02775 "$work/shared"
+chown 4101:4111 "$work/home"
+chmod 0700 "$work/home"
+printf 'alice settings\n' >"$work/home/bashrc"
+printf -- '-----BEGIN OPENSSH PRIVATE KEY-----\n' >"$work/home/id_ed25519"
+# Big enough (21 MB) that Save is still at work when mallory's swap lands.
+{ printf 'riadok jeden\n'; head -c 21000000 /dev/zero | tr '\0' 'a' | fold -w 70; } >"$work/shared/notes.txt"
+printf 'plan na zajtra\n' >"$work/shared/todo.txt"
+chown 4101:4111 "$work/home/bashrc" "$work/home/id_ed25519"
+chown 4101:$team "$work/shared/notes.txt" "$work/shared/todo.txt"
+chmod 0600 "$work/home/bashrc" "$work/home/id_ed25519"
+chmod 0664 "$work/shared/notes.txt" "$work/shared/todo.txt"
+
+exec xvfb-run -a -s "-ac -screen 0 1024x768x24" bash -s "$binary" "$work" <<'INNER'
+set -euo pipefail
+binary=$1
+work=$2
+as_alice() { HOME="$work/home" KIVEDIT_STORE="$work/home/store.sqlite" setpriv --reuid=4101 --regid=4111 --groups=4111,4100 "$@"; }
+as_mallory() { setpriv --reuid=4102 --regid=4112 --groups=4112,4100 "$@"; }
+fail() { echo "folder e2e: $*"; import -window root "$work/screenshot-failed.png" || true; exit 1; }
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; pkill -u 4102 || true' EXIT
+
+# Runs the swap as mallory once a temporary file of ours appears in the shared folder.
+attack_at_next_temporary() {
+  as_mallory bash -c '
+    cd "$1/shared"
+    inotifywait -q -m -e create --format %f . | while read -r name; do
+      case $name in .kivedit-*) mv "$2" "$2.aside"; ln -s "$3" "$2"; exit 0;; esac
+    done' attack "$work" "$1" "$2" &
+  pids+=($!)
+  sleep 1  # the watch is set
+}
+
+as_alice "$binary" "$work/shared/notes.txt" 2>>"$work/stderr.log" &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - notes.txt~" | head -n1) || true
+[ -n "$window" ] || fail "alice's window did not open"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+attack_at_next_temporary notes.txt "$work/home/bashrc"
+xdotool type --delay 30 "Hello "
+xdotool key --delay 50 ctrl+s
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+[ -n "$box" ] || fail "Save asked nothing although notes.txt became a link"
+xdotool windowfocus --sync "$box"
+sleep 0.3
+import -window root "$work/screenshot-link-question.png"
+xdotool key Return  # Cancel, the default
+sleep 0.5
+[ "$(cat "$work/home/bashrc")" = "alice settings" ] || fail "alice's bashrc was written"
+[ -L "$work/shared/notes.txt" ] || fail "Cancel replaced the link"
+head -c 18 "$work/shared/notes.txt~" | grep -q "Hello riadok jeden" || fail "the text is not in the working copy"
+xdotool windowfocus --sync "$window"
+xdotool key alt+F4
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+[ -n "$box" ] || fail "closing asked nothing about the unsaved text"
+xdotool windowfocus --sync "$box"
+sleep 0.3
+xdotool key alt+n
+sleep 1
+
+as_alice "$binary" "$work/shared/todo.txt" 2>>"$work/stderr.log" &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - todo.txt~" | head -n1) || true
+[ -n "$window" ] || fail "alice's second window did not open"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool type --delay 30 "draft "
+for _ in $(seq 80); do grep -q "draft" "$work/shared/todo.txt~" 2>/dev/null && break; sleep 0.1; done
+grep -q "draft plan" "$work/shared/todo.txt~" || fail "no pause save"
+as_mallory bash -c 'cd "$1/shared" && mv todo.txt todo.txt.aside && ln -s "$1/home/id_ed25519" todo.txt' swap "$work"
+xdotool key alt+F4
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+[ -n "$box" ] || fail "closing asked nothing about the unsaved text"
+xdotool windowfocus --sync "$box"
+sleep 0.3
+import -window root "$work/screenshot-close-question.png"
+xdotool key alt+n
+sleep 1
+[ ! -e "$work/shared/todo.txt~" ] || fail "No left a working copy: $(cat "$work/shared/todo.txt~")"
+if grep -rqs "PRIVATE KEY" --exclude-dir=home "$work/shared"; then fail "the private key reached the shared folder"; fi
+[ -L "$work/shared/todo.txt" ] || fail "No touched the link at the source's name"
+echo "folder e2e: 2 passed, 0 failed"
+INNER
