@@ -198,16 +198,27 @@ int EditAccessible::characterCount() const {
 }
 
 EditAccessible::Span EditAccessible::segmentInLine(int offset, QAccessible::TextBoundaryType boundaryType) const {
+    // A word (or sentence) runs from its start to the start of the next one, the blanks
+    // after it included: the boundaries a screen reader expects of a text. The last one of
+    // a line ends with the line.
     const ScintillaEdit::CharacterRange line = edit()->lineRange(offset);
     const QString text = edit()->unicodeText(line.start, line.end);
     const auto type = boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence;
     QTextBoundaryFinder finder(type, text);
-    finder.setPosition(std::clamp(offset - line.start, 0, static_cast<int>(text.size())));
-    const qsizetype start = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
-    finder.setPosition(start < 0 ? 0 : start);
-    qsizetype end = finder.toNextBoundary();
+    auto startsItem = [&finder] { return finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem); };
+    qsizetype start = std::clamp(offset - line.start, 0, static_cast<int>(text.size()));
+    finder.setPosition(start);
+    if (!finder.isAtBoundary() || !startsItem()) {
+        do start = finder.toPreviousBoundary();
+        while (start > 0 && !startsItem());
+        start = std::max<qsizetype>(start, 0);
+        finder.setPosition(start);
+    }
+    qsizetype end = start;
+    do end = finder.toNextBoundary();
+    while (end >= 0 && end < text.size() && !startsItem());
     if (end < 0) end = text.size();
-    return Span{line.start + static_cast<int>(std::max<qsizetype>(start, 0)), line.start + static_cast<int>(end)};
+    return Span{line.start + static_cast<int>(start), line.start + static_cast<int>(end)};
 }
 
 EditAccessible::Span EditAccessible::spanAt(int offset, QAccessible::TextBoundaryType boundaryType) const {

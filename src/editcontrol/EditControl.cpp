@@ -3,10 +3,12 @@
 #include "editcontrol/EditControlForTests.h"
 #include "editcontrol/ScintillaEdit.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace kiv {
@@ -24,11 +26,34 @@ EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(new Scintill
     connect(m_edit, &ScintillaEdit::charactersReplaced, this, &EditControl::charactersReplaced);
 }
 
+bool EditControl::isContextMenuKey(QEvent* event) {
+    // Shift+F10 is the context menu key where a keyboard has no Menu key; the Menu key
+    // itself arrives as a context menu event placed at the mouse pointer.
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+}
+
+QPoint EditControl::caretMenuPoint() const {
+    // Below the caret, or inside the text's corner while the caret is out of view.
+    const QRect caret = m_edit->characterRect(m_edit->caretPosition());
+    const QRect area = m_edit->viewport()->rect();
+    const QPoint below(std::clamp(caret.left(), area.left(), area.right()),
+                       std::clamp(caret.bottom() + 1, area.top(), area.bottom()));
+    return m_edit->viewport()->mapTo(this, below);
+}
+
 void EditControl::keyPressEvent(QKeyEvent* event) {
     m_edit->takeKey(event);
 }
 
 bool EditControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && isContextMenuKey(event) && contextMenuPolicy() == Qt::CustomContextMenu) {
+        emit customContextMenuRequested(caretMenuPoint());
+        return true;
+    }
     // The window decides on its shortcuts from what the focus widget is asked first:
     // whoever watches this control hears the question too.
     if (watched == m_edit && event->type() == QEvent::ShortcutOverride) {

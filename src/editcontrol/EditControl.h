@@ -129,6 +129,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isContextMenuKey(QEvent* event);
+    QPoint caretMenuPoint() const;
     friend class EditAccessible;
     friend class TextLoad;
     friend QsciScintilla& scintillaForTests(EditControl& edit);

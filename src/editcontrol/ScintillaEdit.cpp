@@ -455,6 +455,14 @@ bool ScintillaEdit::applyTabStopsToVisibleLines() {
 }
 
 void ScintillaEdit::onUpdateUi(int updated) {
+    if (m_firstUpdate) {
+        m_firstUpdate = false;
+        // The control reports its own creation as a change at its first paint: an empty
+        // text that was never edited has neither changed nor moved its selection.
+        if (SendScintilla(SCI_GETLENGTH) == 0 && !SendScintilla(SCI_CANUNDO) && SendScintilla(SCI_GETCURRENTPOS) == 0 &&
+            SendScintilla(SCI_GETANCHOR) == 0)
+            updated &= ~(SC_UPDATE_CONTENT | SC_UPDATE_SELECTION);
+    }
     // A line may have been laid out (to wrap it, or to place the caret) before it came
     // into view and got its stops.
     if (applyTabStopsToVisibleLines()) relayOut();

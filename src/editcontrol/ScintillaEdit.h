@@ -160,6 +160,7 @@ private:
     bool m_hScroll = true;
     mutable bool m_characterIndex = false;
     bool m_markedModified = false;
+    bool m_firstUpdate = true;
 };
 
 }  // namespace kiv

@@ -6,6 +6,7 @@
 #include "files/FileNames.h"
 #include "files/Files.h"
 #include "help/HelpKey.h"
+#include "platform/MenuKeys.h"
 #include "platform/Prompts.h"
 #include "ui_Main.h"
 #include "platform/CentreOnScreen.h"
@@ -57,6 +58,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 
     createSearchDialogs();
     connectMenu();
+    InstallMenuBarKeys(menuBar());
     releaseEditorKeys();
     CentreOnScreen(this);
     FormCreate(arguments);
@@ -128,9 +130,10 @@ void TMainForm::FormCreate(const QStringList& arguments) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // The clipboard can fill (Copy here, or another program) with no change or
-    // selection change of the text; a shortcut must find Paste as it is now.
+    // selection change of the text; a shortcut must find Paste as it is now. Until the
+    // text's first change or selection change the entries keep their design state.
     if (watched == EditWnd && event->type() == QEvent::ShortcutOverride &&
-        (static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        (static_cast<QKeyEvent*>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && m_editMenuUpdated)
         EditMenuUpdate();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -206,6 +209,7 @@ void TMainForm::SetTabStops() {
 }
 
 void TMainForm::EditMenuUpdate() {
+    m_editMenuUpdated = true;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     m_ui->mePaste->setEnabled(data && data->hasText());
     bool selected = EditWnd->hasSelection();

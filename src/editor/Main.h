@@ -3,6 +3,7 @@
 // The commands live in the files named for their subsystem (MainFile.cpp, MainEdit.cpp,
 // MainSearch.cpp, MainLanguage.cpp, MainHelp.cpp); this header is the one place
 // that lists them.
+#include "codepage/ReadBackSeen.h"
 #include "document/Document.h"
 #include "search/Search.h"
 #include "editcontrol/EditControl.h"
@@ -161,6 +162,8 @@ private:
     QTimer* m_pauseSaveTimer = nullptr;
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
     bool m_storeBusyReported = false;
+    bool m_editMenuUpdated = false;  // the clipboard entries left their design state
+    ReadBackSeen m_readBackSeen;     // what each file's Open box told, this session
     bool m_storeBusyAtStart = false;  // the first text load then skips the store
 };
 

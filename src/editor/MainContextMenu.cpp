@@ -3,6 +3,7 @@
 #include "editor/Main.h"
 #include "platform/Application.h"
 #include "files/FileNames.h"
+#include "platform/MenuKeys.h"
 #include "ui_Main.h"
 
 #include <QMenu>
@@ -42,7 +43,7 @@ void TMainForm::showContextMenu(const QPoint& position) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("Help &Contents"), this, &TMainForm::mhContentsClick);
     menu.addAction(QStringLiteral("A&bout KivEdit..."), this, &TMainForm::mhAboutClick);
-    menu.exec(EditWnd->mapToGlobal(position));
+    ExecContextMenu(&menu, EditWnd->mapToGlobal(position));
 }
 
 }  // namespace kiv

@@ -52,7 +52,9 @@ void TMainForm::selectCharacter(int64_t offset) {
 }
 
 void TMainForm::reportOpenReadBack(const ReadBackScan& scan) {
-    if (scan.count() == 0) return;
+    const std::string file = PathBytes(SourceFileName);
+    if (scan.count() == 0 || !m_readBackSeen.isNew(file, scan)) return;
+    m_readBackSeen.shown(file, scan);
     QString text = QStringLiteral("%1 holds %2 character(s) that the editor shows differently from what the file "
                                   "means in ISO 8859-2:")
                        .arg(ReadablePath(SourceFileName))
@@ -70,7 +72,8 @@ void TMainForm::reportOpenReadBack(const ReadBackScan& scan) {
     for (size_t i = 0; i < found.size() && i < kGroupsShown; ++i)
         text += QStringLiteral("\n%1 (%2×)").arg(sourceByteText(found[i])).arg(scan.perByte()[found[i]]);
     if (found.size() > kGroupsShown) text += QStringLiteral("\n…");
-    text += QStringLiteral("\n\nThe text is shown as it is; nothing was changed.");
+    text += QStringLiteral("\n\nThe text is shown as it is; nothing was changed.\nYou will not be told again for this "
+                           "file unless this changes.");
     const QStringList buttons{QStringLiteral("OK"), QStringLiteral("S&how")};
     if (Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 0, 0) == 1)
         selectCharacter(scan.firstOffsets().front());

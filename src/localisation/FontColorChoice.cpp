@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace kiv {
@@ -45,6 +46,11 @@ FontColorChoice::FontColorChoice(QFontDialog* dialog) {
     if (QLayout* layout = host->layout()) {
         layout->addWidget(label);
         layout->addWidget(m_box);
+    }
+    // The dialog's sample is the one edit that sits in a group of its own.
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QGroupBox*>(edit->parentWidget())) continue;
+        QObject::connect(m_box, &QComboBox::currentIndexChanged, edit, [this, edit] { applyTo(edit, color()); });
     }
 }
 

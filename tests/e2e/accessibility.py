@@ -198,17 +198,72 @@ check_names(main, "main window")
 # A popup menu is no top-level object of the application: a reader meets it through the
 # focus of its first entry, as here.
 focus_main()
-pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused",
+                                       "object:state-changed:showing")
+
+
+def menu_opens(where, open_keys, first, menu_name):
+    # The menu shows and its first entry takes the focus at once, with no arrow key.
+    events.clear()
+    keys(*open_keys)
+    wait_for(focused_menu_item, f"{where}: a focused entry", seconds=5)
+    pump(0.5)
+    item = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1][-1]
+    shown = [e.source for e in events if e.type.startswith("object:state-changed:showing") and e.detail1
+             and e.source.getRole() == pyatspi.ROLE_POPUP_MENU]
+    if item.name != first or item.parent.name != menu_name or not shown:
+        fail(f"{where}: focused {item.name!r} in {item.parent.name!r}, menus shown {[m.name for m in shown]}")
+    return item.parent
+
+
+# The text was typed into above: Undo is the context menu's first entry that can be chosen.
+for where, open_keys in [("Menu key", ["Menu"]), ("Shift+F10", ["shift+F10"])]:
+    focus_main()
+    popup = menu_opens(where, open_keys, "Undo", "")
+    check_names(popup, "context menu")
+    entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
+    if "Select All" not in entries or "About KivEdit..." not in entries:
+        fail(f"context menu entries: {entries}")
+    events.clear()
+    keys("Escape")
+    pump(0.5)
+    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+    if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
+        fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+
+# F10 opens the bar's first menu, which names itself; Escape hands the focus back to the text.
+focus_main()
+menu_opens("F10", ["F10"], "Uložiť na server", "Text")
 events.clear()
-keys("Menu", "Down")
-
-
-popup = wait_for(focused_menu_item, "the context menu's focused entry").parent
-check_names(popup, "context menu")
-entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
-if "Select All" not in entries or "About KivEdit..." not in entries:
-    fail(f"context menu entries: {entries}")
 keys("Escape")
+pump(0.5)
+back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
+    fail(f"F10, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+caret = text.caretOffset
+keys("x")
+if text.getText(caret, caret + 1) != "x":
+    fail(f"F10, Escape, x: the text at the caret reads {text.getText(caret, caret + 3)!r}")
+keys("BackSpace")
+menu_opens("Alt+T", ["alt+t"], "Uložiť na server", "Text")
+keys("Escape", "Escape")
+
+# Ctrl+Right passes one word at a time (or a line's end), and the word the bus gives at the
+# caret is the one passed: from its start to the next word's start, as a reader cuts words.
+focus_main()
+keys("ctrl+Home")
+passed = []
+for _ in range(4):
+    before = text.caretOffset
+    keys("ctrl+Right")
+    if not text.getText(before, text.caretOffset).strip():
+        continue  # only the line's end
+    word, start, end = text.getTextAtOffset(before, pyatspi.TEXT_BOUNDARY_WORD_START)
+    passed.append(word.strip())
+    if start != before or not before < text.caretOffset <= end:
+        fail(f"Ctrl+Right from {before} to {text.caretOffset}: the word there is {word!r} ({start}-{end})")
+if passed != ["Šťastný", "žiak", "rixadok"]:  # "x" was typed into "riadok" above
+    fail(f"Ctrl+Right passes {passed}")
 
 for where, open_keys in [("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
     close(open_dialog(where, *open_keys))

@@ -2,7 +2,8 @@
 # End-to-end: the real program under Xvfb, driven with xdotool. Loads a file that holds
 # every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
 # with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
-# looks like a Qt option, and looks at the frames of the Find dialog and of a notice.
+# looks like a Qt option, and looks at the frames of the Find dialog, a notice and the
+# About box.
 set -euo pipefail
 export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1  # maps.py
 binary=$(realpath "$1")
@@ -138,6 +139,27 @@ width=$(fixed_width "$notice") || { echo "the notice can be resized"; exit 1; }
 xdotool key Return
 sleep 0.3
 xdotool key Escape
+sleep 0.3
+
+# The About box: a caption without buttons or window menu (the Motif hints allow no
+# minimise, maximise or close and ask for no such decoration), and a fixed size.
+xdotool windowfocus --sync "$window"
+xdotool key Menu
+sleep 0.5
+xdotool key b
+about=$(timeout 20 xdotool search --sync --onlyvisible --name '^About KIV Editor$' | head -n1) || true
+[ -n "$about" ] || { echo "the context menu showed no About box"; exit 1; }
+fixed_width "$about" >/dev/null || { echo "the About box can be resized (and maximised)"; exit 1; }
+xprop -id "$about" _MOTIF_WM_HINTS | python3 -c '
+import re, sys
+hints = [int(v, 0) for v in re.findall(r"0x[0-9a-f]+|\d+", sys.stdin.read().split("=", 1)[-1])]
+flags, functions, decorations = (hints + [0, 0, 0])[:3]
+if not flags & 1 or functions & 1 or functions & (0x08 | 0x10 | 0x20):
+    sys.exit(f"the About box allows minimise, maximise or close: Motif hints {hints}")
+if flags & 2 and (decorations & 1 or decorations & (0x10 | 0x20 | 0x40)):
+    sys.exit(f"the About box asks for caption buttons or a window menu: Motif hints {hints}")'
+import -window root "$work/screenshot-about.png"
+xdotool key Return
 sleep 0.3
 xdotool windowfocus --sync "$window"
 xdotool key alt+F4

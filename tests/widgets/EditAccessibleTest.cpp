@@ -79,8 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"PastTheEnd", 33, QAccessible::CharBoundary, "", 33, "c", ""},
         BoundaryCase{"FirstLineWithCrLf", 3, QAccessible::LineBoundary, "Šťastný žiak\r\n", 0, "", "riadok \xC2\x81 dva\n"},
         BoundaryCase{"LastLineWithoutEnd", 30, QAccessible::LineBoundary, "koniec", 27, "riadok \xC2\x81 dva\n", ""},
-        BoundaryCase{"WordInTheMiddle", 9, QAccessible::WordBoundary, "žiak", 8, " ", "\r\n"},
-        BoundaryCase{"WordAtLineStart", 14, QAccessible::WordBoundary, "riadok", 14, "\r\n", " "},
+        // A word runs to the next word's start: its blanks (and its line's end) with it.
+        BoundaryCase{"FirstWord", 0, QAccessible::WordBoundary, "Šťastný ", 0, "", "žiak\r\n"},
+        BoundaryCase{"WordFromItsBlank", 7, QAccessible::WordBoundary, "Šťastný ", 0, "", "žiak\r\n"},
+        BoundaryCase{"WordAtLineEnd", 9, QAccessible::WordBoundary, "žiak\r\n", 8, "Šťastný ", "riadok \xC2\x81 "},
+        BoundaryCase{"WordAtLineStart", 14, QAccessible::WordBoundary, "riadok \xC2\x81 ", 14, "žiak\r\n", "dva\n"},
+        BoundaryCase{"LastWord", 33, QAccessible::WordBoundary, "koniec", 27, "dva\n", ""},
         BoundaryCase{"ParagraphIsTheLine", 16, QAccessible::ParagraphBoundary, "riadok \xC2\x81 dva\n", 14,
                      "Šťastný žiak\r\n", "koniec"}),
     [](const auto& i) { return std::string(i.param.name); });

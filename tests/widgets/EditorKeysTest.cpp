@@ -4,7 +4,10 @@
 #include "ScriptedPrompts.h"
 #include "ui_Main.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenuBar>
 #include <QClipboard>
 #include <QMap>
 #include <QMenu>
@@ -12,6 +15,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kiv {
 namespace {
@@ -132,6 +137,66 @@ TEST_F(EditorKeys, EveryRightClickEntryHasItsOwnAccessKey) {
         EXPECT_FALSE(taken.contains(key)) << caption.toStdString() << " and " << taken.value(key).toStdString();
         taken.insert(key, caption);
     }
+}
+
+// The key that asks for the context menu: Shift+F10, or the Menu key, which the window
+// system hands over as a context menu event at the mouse pointer.
+struct MenuKeyCase {
+    const char* name;
+    std::function<void(QWidget* focus)> press;
+};
+
+class ContextMenuKeys : public EditorKeys, public ::testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(ContextMenuKeys, OpenTheMenuBelowTheCaretWithItsFirstEntryCurrent) {
+    setText("ab\ncd", 4);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    const QRect caret = form.EditWnd->characterRect(4);
+    QString current;
+    QPoint at;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QTest::qWaitFor([menu] { return menu->activeAction() != nullptr; }, 1000);
+        current = menu->activeAction() ? menu->activeAction()->text() : QString();
+        at = menu->pos();
+        menu->close();
+    });
+    GetParam().press(focus);
+    EXPECT_EQ(current, "&Undo");
+    EXPECT_EQ(at, form.EditWnd->viewport()->mapToGlobal(QPoint(caret.left(), caret.bottom() + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ContextMenuKeys,
+    ::testing::Values(MenuKeyCase{"ShiftF10",
+                                  [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier); }},
+                      MenuKeyCase{"MenuKey",
+                                  [](QWidget* focus) {
+                                      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 200),
+                                                              focus->mapToGlobal(QPoint(300, 200)));
+                                      QApplication::sendEvent(focus, &event);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorKeys, F10OpensTheFirstMenuNamedAtItsFirstEntryAndEscapeGoesBackToTheText) {
+    setText("ab", 1);
+    press(Qt::Key_F10);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, form.ui().mnuFile);
+    EXPECT_EQ(menu->activeAction(), form.ui().mfSave);
+    for (QMenu* named : {form.ui().mnuFile, form.ui().mnuEdit, form.ui().mnuOptions})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name),
+                  QString(named->title()).remove(QLatin1Char('&')));
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(form.menuBar()->activeAction(), nullptr);
+    ASSERT_EQ(form.focusWidget(), form.EditWnd->focusProxy());
+    QTest::keyClicks(form.focusWidget(), "x");
+    EXPECT_EQ(form.EditWnd->textBytes(), "axb");
 }
 
 }  // namespace

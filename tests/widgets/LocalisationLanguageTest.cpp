@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -22,6 +23,13 @@ namespace {
 
 using Editor = TLanguageEditorForm;
 using Chooser = TTwoLanguageDialog;
+
+// The font dialog's sample text: the edit in a group box of its own.
+QLineEdit* sampleOf(QFontDialog& dialog) {
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (qobject_cast<QGroupBox*>(edit->parentWidget())) return edit;
+    return nullptr;
+}
 
 class Localisation : public ::testing::Test {
 protected:
@@ -295,7 +303,11 @@ TEST_F(Localisation, TheFontDialogOffersAColourBesideTheEffects) {
                 ASSERT_TRUE(colours);
                 EXPECT_EQ(colours->currentText(), "Black");
                 EXPECT_TRUE(colours->parentWidget()->findChild<QCheckBox*>());  // beside strike-out and underline
+                QLineEdit* sample = sampleOf(f);
+                ASSERT_TRUE(sample);
+                EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(Qt::black));  // also after the last red
                 colours->setCurrentIndex(colours->findText("Red"));
+                EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(Qt::red));
                 f.accept();
             });
             button->click();

@@ -305,6 +305,20 @@ TEST_F(MainForm, ClipboardEntriesFollowSelectionAndClipboard) {
     EXPECT_TRUE(form->ui().mePaste->isEnabled());
 }
 
+TEST_F(MainForm, ClipboardEntriesStayEnabledUntilTheFirstChangeOrSelectionChange) {
+    QApplication::clipboard()->clear();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    QTest::keyClick(form->EditWnd, Qt::Key_Home, Qt::ControlModifier);  // moves nothing
+    const auto entries = {form->ui().meCut, form->ui().meCopy, form->ui().mePaste, form->ui().meDelete};
+    for (QAction* entry : entries) EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
+
+    QTest::keyClick(form->EditWnd, Qt::Key_A);
+    QApplication::processEvents();
+    for (QAction* entry : entries) EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
+}
+
 TEST(MainFormStart, CommandLineArgumentsFormOnePath) {
     TempDir dir;
     ScriptedPrompts prompts;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kiv {
 namespace {
 
@@ -129,6 +131,41 @@ const OpenRow kOpenRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, OpenBox, ::testing::ValuesIn(kOpenRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Opening files one after the other in one window: the box comes once per file and finding.
+struct ReopenStep {
+    const char* file;
+    std::string iso;  // what the file holds at this open
+    bool box;
+};
+
+TEST(OpenBox, ComesOncePerFileUntilTheFileHoldsACharacterItDidNotHold) {
+    const ReopenStep steps[] = {
+        {"mena.txt", "\xA5ubom\xEDr a \xA5ubica", true},  // "Ľ" shows as "Ą"
+        {"mena.txt", "\xA5ubom\xEDr a \xA5ubica", false},  // the same file again
+        {"mena.txt", "\xA5ubica", false},                   // fewer of them
+        {"ine.txt", "\xA5ubica", true},                     // another file
+        {"mena.txt", "\xA5ubica \xA6tefan", true},          // now also "Ś", which shows as "¦"
+        {"mena.txt", "\xA6tefan \xA5ubica", false},
+    };
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    size_t boxes = 0;
+    for (const ReopenStep& step : steps) {
+        const std::string source = dir.write(step.file, step.iso);
+        if (step.box) prompts.choiceAnswers = {0};
+        form.LoadFile(QString::fromStdString(source), true);
+        boxes += step.box;
+        ASSERT_EQ(prompts.choices.size(), boxes) << step.file << " holding " << step.iso;
+        if (step.box)
+            EXPECT_TRUE(prompts.choices.back().endsWith("You will not be told again for this file unless this changes."))
+                << prompts.choices.back().toStdString();
+        EXPECT_FALSE(form.EditWnd->isModified());
+        form.mfNewClick();
+        std::filesystem::remove(source + "~");  // as closing the window leaves it
+    }
+}
 
 }  // namespace
 }  // namespace kiv

@@ -1,0 +1,107 @@
+#include "platform/MenuKeys.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+
+namespace kiv {
+namespace {
+
+QAction* firstEntry(QMenu* menu) {
+    const bool disabledReachable = menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu);
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator() && (action->isEnabled() || disabledReachable)) return action;
+    return nullptr;
+}
+
+// The focus never left the widget while a menu was open, so nothing else tells a reader
+// that it is back there.
+void tellFocusBack(QWidget* focus) {
+    if (!focus) return;
+    QAccessibleEvent back(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&back);
+}
+
+QString withoutMnemonic(QString caption) {
+    caption.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+class MenuBarKeys : public QObject {
+public:
+    explicit MenuBarKeys(QMenuBar* bar) : QObject(bar), m_bar(bar) {
+        auto* f10 = new QAction(bar->window());
+        f10->setShortcut(Qt::Key_F10);
+        f10->setShortcutContext(Qt::WindowShortcut);
+        bar->window()->addAction(f10);
+        connect(f10, &QAction::triggered, this, &MenuBarKeys::openFirstMenu);
+        for (QAction* item : bar->actions()) {
+            QMenu* menu = item->menu();
+            if (!menu) continue;
+            menu->setAccessibleName(withoutMnemonic(menu->title()));
+            menu->installEventFilter(this);
+        }
+    }
+
+private:
+    void openFirstMenu() {
+        for (QAction* item : m_bar->actions()) {
+            QMenu* menu = item->menu();
+            if (!menu || !item->isVisible() || !item->isEnabled()) continue;
+            m_byF10 = true;
+            m_focus = QApplication::focusWidget();
+            m_bar->setActiveAction(item);
+            menu->setActiveAction(firstEntry(menu));
+            return;
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_byF10) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_byF10 = false;
+            static_cast<QMenu*>(watched)->hide();
+            if (m_focus) m_focus->setFocus(Qt::PopupFocusReason);
+            tellFocusBack(m_focus);
+            return true;
+        }
+        // Moving to the next menu of the bar hides this one: the bar is left only when no
+        // menu of it is open any more.
+        if (event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_bar->activeAction()) m_byF10 = false;
+            });
+        return false;
+    }
+
+    QMenuBar* m_bar;
+    bool m_byF10 = false;
+    QPointer<QWidget> m_focus;  // where F10 was pressed
+};
+
+}  // namespace
+
+QAction* ExecContextMenu(QMenu* menu, const QPoint& at) {
+    QMetaObject::Connection first = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        QTimer::singleShot(0, menu, [menu] {
+            if (menu->isVisible() && !menu->activeAction()) menu->setActiveAction(firstEntry(menu));
+        });
+    });
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QAction* chosen = menu->exec(at);
+    QObject::disconnect(first);
+    if (!chosen) tellFocusBack(focus);
+    return chosen;
+}
+
+void InstallMenuBarKeys(QMenuBar* bar) {
+    new MenuBarKeys(bar);
+}
+
+}  // namespace kiv

@@ -1,0 +1,20 @@
+#pragma once
+// Menus for keyboard and screen-reader users: where a menu opens at, how the menu bar is
+// reached without a mouse, and the names a reader speaks as a menu opens.
+class QAction;
+class QMenu;
+class QPoint;
+class QMenuBar;
+
+namespace kiv {
+
+// Runs a context menu at the global point: once it shows, its first entry the keyboard can
+// reach is the current one, so a reader speaks it as the menu opens; a menu left without a
+// choice tells the reader that the focus is back where it was.
+QAction* ExecContextMenu(QMenu* menu, const QPoint& at);
+
+// F10 opens the bar's first menu at its first entry; Escape in a menu opened so closes it
+// and leaves the focus where it was. Each menu of the bar is named after its caption.
+void InstallMenuBarKeys(QMenuBar* bar);
+
+}  // namespace kiv
