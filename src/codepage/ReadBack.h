@@ -34,6 +34,11 @@ public:
 
     explicit ReadBackScan(Side side);
     void add(const char* data, size_t n);
+    // A piece that stands at offset, after the pieces before it.
+    void addAt(int64_t offset, const char* data, size_t n) {
+        m_offset = offset;
+        add(data, n);
+    }
     void reset();
 
     int64_t count() const { return m_count; }

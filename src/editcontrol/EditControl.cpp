@@ -1,5 +1,7 @@
 #include "editcontrol/EditControl.h"
 
+#include "codepage/Cp1250.h"
+
 #include "editcontrol/EditControlForTests.h"
 #include "editcontrol/ScintillaEdit.h"
 
@@ -24,6 +26,33 @@ EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(new Scintill
     connect(m_edit, &ScintillaEdit::contentChanged, this, &EditControl::contentChanged);
     connect(m_edit, &ScintillaEdit::selectionMoved, this, &EditControl::selectionMoved);
     connect(m_edit, &ScintillaEdit::charactersReplaced, this, &EditControl::charactersReplaced);
+    m_watch = std::make_unique<DocumentWatch>([this](const DocumentWatch::Change& change) {
+        if (change.kind == DocumentWatch::Kind::Inserted) m_inserted.inserted(change.position, change.length);
+        if (change.kind == DocumentWatch::Kind::Deleted) m_inserted.deleted(change.position, change.length);
+    });
+    m_watch->watch(m_edit->documentHandle());
+    connect(m_edit, &ScintillaEdit::documentReplaced, this, [this] {
+        m_inserted.clear();
+        m_watch->watch(m_edit->documentHandle());
+    });
+}
+
+std::vector<EditControl::Inserted> EditControl::insertedText() const {
+    std::vector<Inserted> pieces;
+    for (const auto& [start, end] : m_inserted.ranges()) {
+        const int32_t from = m_edit->characterAtByte(start);
+        const int32_t to = m_edit->characterAtByte(end);
+        pieces.push_back({from, cp1250::fromQString(m_edit->unicodeText(from, to))});
+    }
+    return pieces;
+}
+
+void EditControl::forgetInserted() {
+    m_inserted.clear();
+}
+
+void EditControl::markAllInserted() {
+    m_inserted.all(m_edit->length());
 }
 
 bool EditControl::isContextMenuKey(QEvent* event) {

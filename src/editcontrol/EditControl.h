@@ -3,7 +3,9 @@
 // character offsets (a line break of two characters counts two). Whatever is loaded is
 // saved back byte for byte. The editing component inside stays behind this interface,
 // so that a newer one touches src/platform only.
+#include "editcontrol/DocumentWatch.h"
 #include "editcontrol/EditTypes.h"
+#include "editcontrol/InsertedRanges.h"
 #include "files/Files.h"
 
 #include <QFrame>
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,18 @@ public:
     // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
     void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;
+    // Text that came in (typed, pasted, dropped, replaced in) since the document was loaded
+    // or cleared, or since forgetInserted(): each piece at its character offset, as
+    // Windows-1250 bytes, in order. Costs nothing for text that did not change.
+    struct Inserted {
+        int32_t position;
+        std::string text;
+    };
+    std::vector<Inserted> insertedText() const;
+    // What stands now counts as the file's own (after a save).
+    void forgetInserted();
+    // All of the text counts as come in (a text recovered from an earlier session).
+    void markAllInserted();
     void clearAll();  // empty document, modified flag clear, no undo history
     LineEnd lineEnd() const;
 
@@ -135,6 +150,8 @@ private:
     friend class TextLoad;
     friend QsciScintilla& scintillaForTests(EditControl& edit);
     ScintillaEdit* m_edit;
+    InsertedRanges m_inserted;
+    std::unique_ptr<DocumentWatch> m_watch;
 };
 
 // New text for the control, given piece by piece (Windows-1250 bytes) while it is read:

@@ -220,42 +220,27 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     m_acceptedReadBack.reset();
     const bool recovered = m_document.start() == WorkingCopy::Start::Recovered;
     EditWnd->setModified(recovered);
-    if (recovered) return;
+    if (recovered) {
+        EditWnd->markAllInserted();  // what the earlier session typed is not told apart
+        return;
+    }
     // At start-up the notice waits for the window, so that it stands over the text it speaks of.
     if (m_creating) QTimer::singleShot(0, this, [this, scan] { runGuarded([&] { reportOpenReadBack(scan); }); });
     else reportOpenReadBack(scan);
 }
 
-namespace {
-
-// Passes the text on to the copy and counts on the way what will read differently.
-class ScanningSink : public ByteSink {
-public:
-    ScanningSink(ByteSink& inner, ReadBackScan& scan) : m_inner(inner), m_scan(scan) {}
-    void write(const char* data, size_t n) override {
-        m_scan.add(data, n);
-        m_inner.write(data, n);
-    }
-
-private:
-    ByteSink& m_inner;
-    ReadBackScan& m_scan;
-};
-
-}  // namespace
-
 bool TMainForm::saveWithProgress(
     const std::string& source,
     const std::function<bool(const WriteText&, const std::function<bool()>&, const SaveProgress&)>& save) {
+    // Only what came in since the load or the last save can read differently in the file than
+    // it did: the file's own characters go back as the bytes they were.
     ReadBackScan scan(ReadBackScan::Side::Copy);
+    for (const EditControl::Inserted& piece : EditWnd->insertedText())
+        scan.addAt(piece.position, piece.text.data(), piece.text.size());
     OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(source))),
                                EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
     try {
-        return save(
-            [&](ByteSink& sink) {
-                ScanningSink scanning(sink, scan);
-                EditWnd->writeText(scanning);
-            },
+        return save([&](ByteSink& sink) { EditWnd->writeText(sink); },
             [&] { return confirmSaveReadBack(scan); },
             [&](SavePass pass, int64_t done, bool stoppable) {
                 progress.setCancellable(stoppable);
@@ -279,7 +264,13 @@ void TMainForm::mfSaveClick() {
     // failed save is still asked about when the window closes.
     saveWithProgress(source, [&](const WriteText& text, const std::function<bool()>& proceed,
                                  const SaveProgress& progress) {
-        return m_document.save(source, text, [this] { EditWnd->setModified(false); }, proceed, progress);
+        return m_document.save(
+            source, text,
+            [this] {
+                EditWnd->setModified(false);
+                EditWnd->forgetInserted();
+            },
+            proceed, progress);
     });
 }
 
@@ -299,6 +290,7 @@ void TMainForm::mfSaveAsClick() {
                 SourceFileName = path;
                 SetFileName(WorkingCopyName(path));
                 AddRecentFile(FileName);
+                EditWnd->forgetInserted();
             },
             proceed, progress);
     });

@@ -43,8 +43,7 @@ answer_box opened        # the file holds bytes the editor shows as other charac
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool type --delay 30 "Hello "
-xdotool key --delay 50 ctrl+s
-answer_box before-save   # ... and that the file will read differently: Save anyway
+xdotool key --delay 50 ctrl+s  # "Hello " reads the same in the file: no box
 for _ in $(seq 50); do [ -e "$work/doc.txt~" ] || break; sleep 0.1; done
 sleep 0.3
 import -window root "$work/screenshot.png"

@@ -100,13 +100,13 @@ TEST_F(MainForm, SaveWithTheFlagClearWritesNothing) {
 TEST_F(MainForm, LoadingAndSavingWithoutAnEditGivesTheSourceBack) {
     std::string all = test::allBytes();
     std::string path = source("all.bin", all + all);
-    prompts.choiceAnswers = {0, 0};  // OK to what the editor shows differently, Save anyway
+    prompts.choiceAnswers = {0};  // OK to what the editor shows differently
     form->LoadFile(QString::fromStdString(path), true);
     form->EditWnd->setSelLength(1);  // retype the first byte: modified, same text
     type(all.substr(0, 1));
     ASSERT_TRUE(form->EditWnd->isModified());
     form->mfSaveClick();
-    EXPECT_EQ(prompts.choices.size(), 2);
+    EXPECT_EQ(prompts.choices.size(), 1) << "the file's own characters go back as they were: no Save box";
     std::string expected = all + all;
     for (char& c : expected) c = static_cast<char>(ToServerCode[ToEditCode[static_cast<unsigned char>(c)]]);
     EXPECT_EQ(readBytes(path), expected);

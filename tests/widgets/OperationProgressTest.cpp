@@ -263,7 +263,7 @@ TEST(SaveWithProgress, TheProgressDoesNotComeOverAQuestionTheSaveAsks) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     prompts.choiceAnswers = {0};  // OK to what the open tells of those characters
     form.LoadFile(QString::fromStdString(source), true);
-    form.EditWnd->replaceSel("x");
+    form.EditWnd->replaceSel("\x84");  // „, which the file reads as a control character
     form.ProgressFromBytes = 1;
     form.ProgressShowAfterMs = 100;  // far longer than writing this text, far shorter than the question
     bool covered = false;

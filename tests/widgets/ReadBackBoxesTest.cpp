@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace kiv {
 namespace {
@@ -70,6 +71,80 @@ const SaveRow kSaveRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveBox, ::testing::ValuesIn(kSaveRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A Slovak file whose own "Ľ" (0xA5) the editor shows as "Ą": Save tells only of what the
+// editing brought in, never of the file's own characters going back as the bytes they were.
+struct EditRow {
+    const char* name;
+    std::function<void(EditControl&)> edit;
+    QStringList named;  // the lines the box holds; empty: no box
+};
+
+void PrintTo(const EditRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SaveBoxAfterEdits : public ::testing::TestWithParam<EditRow> {};
+
+const std::string kSlovak = "\xA5ubom\xEDr a \xA5ubica boli v \xA9tudentskom dome.";  // ISO 8859-2
+
+TEST_P(SaveBoxAfterEdits, NamesOnlyWhatTheEditingBroughtIn) {
+    const EditRow& row = GetParam();
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    const std::string source = dir.write("mena.txt", kSlovak);
+    prompts.choiceAnswers = {0};  // OK to the Open box
+    form.LoadFile(QString::fromStdString(source), true);
+    prompts.choices.clear();
+    row.edit(*form.EditWnd);
+    if (!row.named.isEmpty()) prompts.choiceAnswers = {kSaveAnyway};
+    form.mfSaveClick();
+    ASSERT_EQ(prompts.choices.size(), row.named.isEmpty() ? 0 : 1) << prompts.choices.join('|').toStdString();
+    for (const QString& line : row.named) EXPECT_TRUE(prompts.choices[0].contains(line)) << prompts.choices[0].toStdString();
+    if (!row.named.isEmpty())
+        EXPECT_TRUE(prompts.choices[0].contains(QStringLiteral("holds %1 character(s)").arg(row.named.size())));
+    EXPECT_FALSE(form.EditWnd->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaveBoxAfterEdits,
+    ::testing::Values(
+        EditRow{"TheFilesOwnCharactersTypedAfter",
+                [](EditControl& e) {
+                    e.setSelStart(e.textLength());
+                    e.replaceSel(" Koniec.");
+                },
+                {}},
+        EditRow{"TextTypedBeforeTheFilesOwnMovesThem",
+                [](EditControl& e) {
+                    e.setSelStart(0);
+                    e.replaceSel("Pan ");
+                },
+                {}},
+        EditRow{"ATypedAAndAQuote",
+                [](EditControl& e) {
+                    e.setSelStart(e.textLength());
+                    e.replaceSel(" \xA5 \x84");
+                },
+                {QStringLiteral("line 1, column 43: \"Ą\" becomes \"Ľ\""),
+                 QStringLiteral("line 1, column 45: \"„\" becomes a control character")}},
+        EditRow{"APastedLineHoldingTheSameCharacter",
+                [](EditControl& e) {
+                    e.setSelStart(e.textLength());
+                    e.replaceSel("\r\n\xA5udov\xEDt");
+                },
+                {QStringLiteral("line 2, column 1: \"Ą\" becomes \"Ľ\"")}},
+        EditRow{"TheFilesOwnCharacterCutAndPasted",
+                [](EditControl& e) {
+                    e.setSelStart(0);
+                    e.setSelLength(1);
+                    e.cut();
+                    e.setSelStart(e.textLength());
+                    e.paste();
+                },
+                {QStringLiteral("line 1, column 41: \"Ą\" becomes \"Ľ\"")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveBox, DoesNotComeBackForTheSameCharactersInTheSamePlace) {
     test::TempDir dir;
