@@ -3,9 +3,12 @@
 // again, running only the disabled child test below) that is killed with SIGKILL at many
 // points during Save.
 #include "codepage/CodePage.h"
+#include "document/WorkingCopy.h"
 #include "editor/Main.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
+#include "base/Errors.h"
+#include "files/Files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -45,7 +50,14 @@ TEST(SaveCrashChild, DISABLED_LoadEditSave) {
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
-    form.mfSaveClick();
+    // Stops the process dead once the save has written that many bytes into the file.
+    static WriteFault fault{WriteFault::Step::Write, EIO, qgetenv("KIVEDIT_CRASH_AFTER").toLongLong()};
+    if (fault.after > 0) SetWriteFault(&fault);
+    try {
+        form.mfSaveClick();
+    } catch (const EInOutError&) {
+        std::_Exit(9);
+    }
     std::cout << "saved" << std::endl;
 }
 
@@ -55,6 +67,7 @@ protected:
     std::string source = dir.path("big.txt");
     const std::string oldIso = bigText('o');
     const std::string newIso = mapped(mapped(bigText('n'), ToEditCode), ToServerCode);
+    int64_t crashAfterBytes = 0;  // a crash once the save wrote that much into the file
 
     // Starts a child and lets it save for at most delayMs, then kills it. Returns the
     // milliseconds the save ran.
@@ -62,6 +75,7 @@ protected:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KIVEDIT_CRASH_SOURCE", QString::fromStdString(source));
+        if (crashAfterBytes > 0) env.insert("KIVEDIT_CRASH_AFTER", QString::number(crashAfterBytes));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
@@ -111,6 +125,32 @@ TEST_F(SaveCrash, KilledAnywhereTheSourceIsOldOrNewAndTheTextSurvives) {
         }
     }
     std::cout << "kills that left the old source: " << oldSeen << ", the new one: " << newSeen << std::endl;
+}
+
+// A file with a second name is rewritten in place, so a crash can leave it half new; the
+// working copy is whole then, and the next Open offers it back.
+TEST_F(SaveCrash, ACrashInTheMiddleOfAnInPlaceSaveLeavesTheWholeTextForTheNextOpen) {
+    if (qEnvironmentVariableIsSet("KIVEDIT_CRASH_SOURCE")) GTEST_SKIP();
+    std::ofstream(source, std::ios::binary) << oldIso;
+    fs::create_hard_link(source, dir.path("second name"));
+    crashAfterBytes = static_cast<int64_t>(newIso.size() / 2);
+    saveAndKillAfter(60000);
+    const std::string after = test::readBytes(source);
+    ASSERT_NE(after, oldIso);
+    ASSERT_NE(after, newIso) << "the crash came after the save";
+    const std::string edited = mapped(bigText('n'), ToEditCode);
+    EXPECT_TRUE(test::sameBytes(test::readBytes(source + "~"), edited));
+    int asked = 0;
+    std::string recovered;
+    auto copy = WorkingCopy::open(
+        source,
+        [&](const Leftover&) {
+            recovered.clear();  // the text is heard again from its start after the answer
+            return ++asked, LeftoverChoice::Recover;
+        },
+        {}, [&](const char* data, size_t n) { recovered.append(data, n); });
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(test::sameBytes(recovered, edited));
 }
 
 }  // namespace
