@@ -40,6 +40,30 @@ fail() { echo "folder e2e: $*"; import -window root "$work/screenshot-failed.png
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; pkill -u 4102 || true' EXIT
 
+# Opens name in alice's window and gives it the keyboard.
+open_as_alice() {
+  as_alice "$binary" "$work/shared/$1" 2>>"$work/stderr.log" &
+  pids+=($!)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - $1~" | head -n1) || true
+  [ -n "$window" ] || fail "alice's window on $1 did not open"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+}
+
+# Closes the window and answers No to the question about the unsaved text.
+close_answering_no() {
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  local box
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+  [ -n "$box" ] || fail "closing asked nothing about the unsaved text"
+  xdotool windowfocus --sync "$box"
+  sleep 0.3
+  import -window root "$work/screenshot-close-question.png"
+  xdotool key alt+n
+  sleep 1
+}
+
 # Runs the swap as mallory once a temporary file of ours appears in the shared folder.
 attack_at_next_temporary() {
   as_mallory bash -c '
@@ -51,12 +75,7 @@ attack_at_next_temporary() {
   sleep 1  # the watch is set
 }
 
-as_alice "$binary" "$work/shared/notes.txt" 2>>"$work/stderr.log" &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - notes.txt~" | head -n1) || true
-[ -n "$window" ] || fail "alice's window did not open"
-xdotool windowfocus --sync "$window"
-sleep 0.5
+open_as_alice notes.txt
 attack_at_next_temporary notes.txt "$work/home/bashrc"
 xdotool type --delay 30 "Hello "
 xdotool key --delay 50 ctrl+s
@@ -70,33 +89,14 @@ sleep 0.5
 [ "$(cat "$work/home/bashrc")" = "alice settings" ] || fail "alice's bashrc was written"
 [ -L "$work/shared/notes.txt" ] || fail "Cancel replaced the link"
 head -c 18 "$work/shared/notes.txt~" | grep -q "Hello riadok jeden" || fail "the text is not in the working copy"
-xdotool windowfocus --sync "$window"
-xdotool key alt+F4
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
-[ -n "$box" ] || fail "closing asked nothing about the unsaved text"
-xdotool windowfocus --sync "$box"
-sleep 0.3
-xdotool key alt+n
-sleep 1
+close_answering_no
 
-as_alice "$binary" "$work/shared/todo.txt" 2>>"$work/stderr.log" &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - todo.txt~" | head -n1) || true
-[ -n "$window" ] || fail "alice's second window did not open"
-xdotool windowfocus --sync "$window"
-sleep 0.5
+open_as_alice todo.txt
 xdotool type --delay 30 "draft "
 for _ in $(seq 80); do grep -q "draft" "$work/shared/todo.txt~" 2>/dev/null && break; sleep 0.1; done
 grep -q "draft plan" "$work/shared/todo.txt~" || fail "no pause save"
 as_mallory bash -c 'cd "$1/shared" && mv todo.txt todo.txt.aside && ln -s "$1/home/id_ed25519" todo.txt' swap "$work"
-xdotool key alt+F4
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
-[ -n "$box" ] || fail "closing asked nothing about the unsaved text"
-xdotool windowfocus --sync "$box"
-sleep 0.3
-import -window root "$work/screenshot-close-question.png"
-xdotool key alt+n
-sleep 1
+close_answering_no
 [ ! -e "$work/shared/todo.txt~" ] || fail "No left a working copy: $(cat "$work/shared/todo.txt~")"
 if grep -rqs "PRIVATE KEY" --exclude-dir=home "$work/shared"; then fail "the private key reached the shared folder"; fi
 [ -L "$work/shared/todo.txt" ] || fail "No touched the link at the source's name"
