@@ -128,10 +128,12 @@ TEST_P(TeamFolderRaces, NeverWriteOutsideTheFolderAsOpened) {
         }
         EXPECT_EQ(readBytes(scene.home("bashrc")), bashrc) << "run " << run;
         EXPECT_TRUE(fs::is_empty(scene.shared("theirs"))) << "run " << run;
-        for (const auto& entry : fs::recursive_directory_iterator(scene.base()))
-            if (entry.is_regular_file() && !entry.is_symlink() && readBytes(entry.path()) == kTyped)
+        for (const auto& entry : fs::recursive_directory_iterator(scene.base())) {
+            if (entry.is_regular_file() && !entry.is_symlink() && readBytes(entry.path()) == kTyped) {
                 EXPECT_NE(entry.path().string().find("/project"), std::string::npos)
                     << "alice's text at " << entry.path() << ", run " << run;
+            }
+        }
     }
     std::cout << race.name << ": " << kRuns << " runs, " << asked << " questions, " << refused << " refusals\n";
 }

@@ -283,7 +283,7 @@ TEST_F(TeamFolder, AFullDiskLeavesTheLastGoodCopyWhole) {
 
 TEST_F(TeamFolder, AHolderMarkThatIsNotOneShortLineOfTheOwnerIsNotShown) {
     auto first = openAsAlice(source());
-    for (const std::string planted : {std::string("user 4101 on host\nThe IT department needs your password"),
+    for (const std::string& planted : {std::string("user 4101 on host\nThe IT department needs your password"),
                                       std::string("mallory on host since now: give her your password")}) {
         as(kMallory, [&] {
             EXPECT_EQ(::setxattr(copy().c_str(), "user.kivedit.editor", planted.data(), planted.size(), 0), 0);

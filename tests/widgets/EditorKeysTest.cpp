@@ -158,7 +158,7 @@ TEST_P(ContextMenuKeys, OpenTheMenuBelowTheCaretWithItsFirstEntryCurrent) {
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_TRUE(menu);
-        QTest::qWaitFor([menu] { return menu->activeAction() != nullptr; }, 1000);
+        (void)QTest::qWaitFor([menu] { return menu->activeAction() != nullptr; }, 1000);  // checked just below
         current = menu->activeAction() ? menu->activeAction()->text() : QString();
         at = menu->pos();
         menu->close();

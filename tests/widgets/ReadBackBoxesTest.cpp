@@ -102,8 +102,9 @@ TEST_P(SaveBoxAfterEdits, NamesOnlyWhatTheEditingBroughtIn) {
     form.mfSaveClick();
     ASSERT_EQ(prompts.choices.size(), row.named.isEmpty() ? 0 : 1) << prompts.choices.join('|').toStdString();
     for (const QString& line : row.named) EXPECT_TRUE(prompts.choices[0].contains(line)) << prompts.choices[0].toStdString();
-    if (!row.named.isEmpty())
+    if (!row.named.isEmpty()) {
         EXPECT_TRUE(prompts.choices[0].contains(QStringLiteral("holds %1 character(s)").arg(row.named.size())));
+    }
     EXPECT_FALSE(form.EditWnd->isModified());
 }
 
