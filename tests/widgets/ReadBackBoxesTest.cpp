@@ -234,9 +234,10 @@ TEST(OpenBox, ComesOncePerFileUntilTheFileHoldsACharacterItDidNotHold) {
         form.LoadFile(QString::fromStdString(source), true);
         boxes += step.box;
         ASSERT_EQ(prompts.choices.size(), boxes) << step.file << " holding " << step.iso;
-        if (step.box)
+        if (step.box) {
             EXPECT_TRUE(prompts.choices.back().endsWith("You will not be told again for this file unless this changes."))
                 << prompts.choices.back().toStdString();
+        }
         EXPECT_FALSE(form.EditWnd->isModified());
         form.mfNewClick();
         std::filesystem::remove(source + "~");  // as closing the window leaves it
