@@ -1,7 +1,7 @@
 // The store operations against the same query made directly on SQLite, in one run.
 // Prints each operation's time as a ratio of its baseline.
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageStore.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

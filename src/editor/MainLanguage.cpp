@@ -1,9 +1,9 @@
 // The language commands and the texts that follow the current language.
 #include "document/DocumentNames.h"
 #include "editor/Main.h"
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageText.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageText.h"
+#include "languages/LanguageStore.h"
 #include "localisation/Locale.h"
 #include "localisation/SelLangDlg.h"
 #include "localisation/TwoLangDlg.h"

@@ -1,7 +1,7 @@
 #include "localisation/Locale.h"
 
 #include "localisation/FontColorChoice.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "platform/AccessibleNames.h"
 #include "platform/Application.h"
 #include "platform/Beep.h"

@@ -1,6 +1,6 @@
 #include "localisation/SelLangDlg.h"
 
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "platform/ButtonKeys.h"
 #include "ui_SelLangDlg.h"
 #include "platform/CentreOnScreen.h"

@@ -1,6 +1,6 @@
 #include "localisation/TwoLangDlg.h"
 
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "platform/AccessibleNames.h"
 #include "platform/ButtonKeys.h"
 #include "platform/Prompts.h"

@@ -3,10 +3,10 @@
 // commands create nothing and report what is missing.
 //
 // Exit status: 0 done, 1 an error (the message names its cause), 2 a usage error.
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageStore.h"
 #include "store/RegeditText.h"
-#include "localisation/StoreLookup.h"
+#include "languages/StoreLookup.h"
 #include "base/ReadableName.h"
 #include "store/StoreFileSystem.h"
 #include "base/Utf8.h"

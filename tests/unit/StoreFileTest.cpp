@@ -1,6 +1,6 @@
 // The store file shared by several processes, killed writers, and stores that cannot
 // be written or read. Processes are the kivedit-store tool.
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 
 #include <filesystem>
 

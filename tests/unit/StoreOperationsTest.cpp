@@ -1,4 +1,4 @@
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 
 #include "TempStore.h"
 

@@ -1,7 +1,7 @@
 // The store shared with another process while this one opens and closes the store's
 // files on its own (as a file dialog does to show their icons), and the store on a
 // network file system.
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "store/StoreFileSystem.h"
 
 #include "StoreTool.h"

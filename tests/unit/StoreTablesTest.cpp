@@ -1,7 +1,7 @@
-#include "localisation/Constant.h"
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageText.h"
-#include "localisation/LanguageStore.h"
+#include "languages/Constant.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageText.h"
+#include "languages/LanguageStore.h"
 
 #include "TempStore.h"
 

@@ -1,7 +1,7 @@
 // kivedit-store as an administrator uses it: each row sets up a store, runs one
 // command and checks its output, its message and its exit status, then what the
 // store holds afterwards.
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 
 #include "StoreTool.h"
 #include "TempStore.h"

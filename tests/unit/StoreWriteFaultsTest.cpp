@@ -1,8 +1,8 @@
 // The store's file layer when the disk refuses its writes: the operation fails with the
 // store's message, the store stays as its last commit left it and whole, and writes go
 // through again once there is room.
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageStore.h"
 #include "StoreWriteFault.h"
 #include "TempStore.h"
 

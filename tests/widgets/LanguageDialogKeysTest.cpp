@@ -2,7 +2,7 @@
 // Enter and Space press the focused button, and the default button takes Enter only
 // while no other button has the focus.
 #include "editor/Main.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "localisation/Locale.h"
 #include "localisation/SelLangDlg.h"
 #include "localisation/TwoLangDlg.h"

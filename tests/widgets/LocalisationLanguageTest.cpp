@@ -1,5 +1,5 @@
 #include "editor/Main.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 #include "localisation/Locale.h"
 #include "localisation/TwoLangDlg.h"
 #include "platform/Beep.h"

@@ -1,6 +1,6 @@
 #include "editor/Main.h"
-#include "localisation/LanguageSeed.h"
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageSeed.h"
+#include "languages/LanguageStore.h"
 #include "ScriptedPrompts.h"
 #include "TempStore.h"
 

@@ -1,7 +1,7 @@
-#include "localisation/LanguageText.h"
+#include "languages/LanguageText.h"
 
-#include "localisation/Constant.h"
-#include "localisation/LanguageStore.h"
+#include "languages/Constant.h"
+#include "languages/LanguageStore.h"
 
 #include <optional>
 

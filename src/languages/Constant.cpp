@@ -1,7 +1,7 @@
-#include "localisation/Constant.h"
+#include "languages/Constant.h"
 
-#include "localisation/enConsts.h"
-#include "localisation/ruConsts.h"
+#include "languages/enConsts.h"
+#include "languages/ruConsts.h"
 
 #include <algorithm>
 #include <span>

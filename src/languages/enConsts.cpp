@@ -1,6 +1,6 @@
 // The built-in English language as string resources in the store's shape: section k
 // starts at 50000 + 100k with the section's name, followed by item name / text pairs.
-#include "localisation/enConsts.h"
+#include "languages/enConsts.h"
 
 namespace kiv {
 

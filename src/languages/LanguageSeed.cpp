@@ -1,7 +1,7 @@
-#include "localisation/LanguageSeed.h"
+#include "languages/LanguageSeed.h"
 
-#include "localisation/Constant.h"
-#include "localisation/LanguageStore.h"
+#include "languages/Constant.h"
+#include "languages/LanguageStore.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The built-in Russian table, identifiers 51000 to 51614.
-#include "localisation/Constant.h"
+#include "languages/Constant.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
-#include "localisation/StoreLookup.h"
+#include "languages/StoreLookup.h"
 
-#include "localisation/LanguageStore.h"
+#include "languages/LanguageStore.h"
 
 namespace kiv {
 namespace {

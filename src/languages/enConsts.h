@@ -1,6 +1,6 @@
 #pragma once
 // The built-in English table, identifiers 50000 to 50614.
-#include "localisation/Constant.h"
+#include "languages/Constant.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
 // The built-in Russian language as string resources in the store's shape: section k
 // starts at 51000 + 100k with the section's name, followed by item name / text pairs.
-#include "localisation/ruConsts.h"
+#include "languages/ruConsts.h"
 
 namespace kiv {
 
