@@ -7,7 +7,6 @@
 #include "base/ReadableName.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -85,12 +84,6 @@ bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen
     }
 }
 
-FileIdentity identityOf(const struct stat& st) {
-    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        static_cast<int64_t>(st.st_size),
-                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 std::string markFor(const Place& source) {
     struct stat folder {};
     ::fstat(source.folder(), &folder);
@@ -142,7 +135,7 @@ void WorkingCopy::holdSource(OpenFor mode) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileRefused(ReadableName(m_source) + " is not a regular file");
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_sourceIdentity = identityOf(st);
+    m_sourceIdentity = IdentityFromStat(st);
     m_rights = FileRights::of(fd, m_source);
 }
 
@@ -243,7 +236,7 @@ SourceState WorkingCopy::sourceState() const {
         const ssize_t n = ::readlinkat(place.folder(), place.name().c_str(), target, sizeof target);
         return {SourceState::ReplacedByLink, std::string(target, n > 0 ? static_cast<size_t>(n) : 0)};
     }
-    const FileIdentity now = identityOf(st);
+    const FileIdentity now = IdentityFromStat(st);
     if (!m_sourceFd || now.device != m_sourceIdentity.device || now.inode != m_sourceIdentity.inode)
         return {SourceState::ReplacedByFile, {}};
     return {now == m_sourceIdentity ? SourceState::Same : SourceState::Written, {}};
@@ -353,7 +346,7 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     UniqueFd written = target.commit(target.inPlace() ? std::function<void()>() : std::function<void()>(check));
     struct stat st {};
     ::fstat(written.get(), &st);
-    m_sourceIdentity = identityOf(st);
+    m_sourceIdentity = IdentityFromStat(st);
     m_rights = FileRights::of(written.get(), m_source);
     m_sourceFd = std::move(written);
     return true;

@@ -6,24 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-
-#include <vector>
 
 namespace kiv {
 namespace {
-
-FileIdentity identityFromStat(const struct stat& st) {
-    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        static_cast<int64_t>(st.st_size),
-                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 [[noreturn]] void refuseIrregular(const std::string& path) {
     throw EFileRefused(ReadableName(path) + " is not a regular file");
@@ -31,10 +20,16 @@ FileIdentity identityFromStat(const struct stat& st) {
 
 }  // namespace
 
+FileIdentity IdentityFromStat(const struct stat& st) {
+    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 FileIdentity IdentityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return identityFromStat(st);
+    return IdentityFromStat(st);
 }
 
 FileReader::FileReader(const std::string& path, OpenFor mode) : m_path(path) {
@@ -82,7 +77,7 @@ int64_t FileReader::size() const {
 
 FileIdentity FileReader::identity() const {
     struct stat st {};
-    return ::fstat(m_fd, &st) == 0 ? identityFromStat(st) : FileIdentity{};
+    return ::fstat(m_fd, &st) == 0 ? IdentityFromStat(st) : FileIdentity{};
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+struct stat;
+
 namespace kiv {
 
 enum class OpenFor { Read, ReadWrite };
@@ -26,6 +28,8 @@ struct FileIdentity {
 
 // The identity of what path names now (links followed); exists is false when nothing is there.
 FileIdentity IdentityOf(const std::string& path);
+// The identity a stat call found.
+FileIdentity IdentityFromStat(const struct stat& st);
 
 // Where bytes go: a file writer, or a buffer in tests.
 class ByteSink {
