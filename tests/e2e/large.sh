@@ -65,7 +65,7 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   local pid=$!
   local window
   window=$(timeout 120 xdotool search --sync --onlyvisible --name "Editor 8859-2 - case.txt~" | head -n1)
-  # Every byte value: told at the open, and asked before the save, about those that read differently.
+  # Every byte value: told at the open about those that read differently.
   [ "$name" = bytes.txt ] && answer_box
   xdotool windowfocus --sync "$window"
   for _ in $(seq "$toggles"); do
@@ -77,8 +77,7 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
     sleep 1
   done
   xdotool type --delay 50 "Hi"
-  xdotool key ctrl+s
-  [ "$name" = bytes.txt ] && answer_box
+  xdotool key ctrl+s  # "Hi" reads the same in the file: no question before the save
   local waited=0
   while [ -e "$work/case.txt~" ] && [ $waited -lt 1200 ]; do sleep 0.1; waited=$((waited + 1)); done
   if expect_saved "$work/case.txt" "$work/original.txt"; then
