@@ -202,6 +202,15 @@ pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focu
                                        "object:state-changed:showing")
 
 
+def escape_returns_to_text(where):
+    """Escape from an open menu hands the focus back to the text, and to nothing else."""
+    events.clear()
+    keys("Escape")
+    pump(0.5)
+    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+    if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
+        fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+
 def menu_opens(where, open_keys, first, menu_name):
     # The menu shows and its first entry takes the focus at once, with no arrow key.
     events.clear()
@@ -224,22 +233,12 @@ for where, open_keys in [("Menu key", ["Menu"]), ("Shift+F10", ["shift+F10"])]:
     entries = [n.name for n in walk(popup) if n.getRole() == pyatspi.ROLE_MENU_ITEM]
     if "Select All" not in entries or "About KivEdit..." not in entries:
         fail(f"context menu entries: {entries}")
-    events.clear()
-    keys("Escape")
-    pump(0.5)
-    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
-    if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
-        fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+    escape_returns_to_text(where)
 
 # F10 opens the bar's first menu, which names itself; Escape hands the focus back to the text.
 focus_main()
 menu_opens("F10", ["F10"], "Uložiť na server", "Text")
-events.clear()
-keys("Escape")
-pump(0.5)
-back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
-if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
-    fail(f"F10, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+escape_returns_to_text("F10")
 caret = text.caretOffset
 keys("x")
 if text.getText(caret, caret + 1) != "x":
