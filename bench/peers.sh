@@ -35,43 +35,7 @@ fi
 
 work=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null && wait ${xvfb:-}; rm -rf "$work"' EXIT
-python3 - "$work" "${inputs[@]}" <<'PY'
-import random, sys
-work, rows = sys.argv[1], sys.argv[2:]
-random.seed(7)
-words = "šťastný žiak ľadová ťava riadok slovo text ktorý bol na serveri iné veci mäso čas Žilina Šaľa".split()
-words = [w.encode("iso8859-2") for w in words]
-def lines(size):
-    out = bytearray()
-    while len(out) < size:
-        line = bytearray()
-        while len(line) < 66:
-            line += random.choice(words) + b" "
-        out += line[:70].rstrip() + b"\n"
-    return bytes(out[:size])
-def line(size):
-    out = bytearray()
-    while len(out) < size:
-        out += random.choice(words) + b" "
-    return bytes(out[:size])
-def repeated(block, size, path):  # a 1 GB file of a 16 MB block written again and again
-    with open(path, "wb") as f:
-        for start in range(0, size, len(block)):
-            f.write(block[: size - start])
-make = {
-    "empty": lambda: b"",
-    "1MB": lambda: lines(1 << 20),
-    "10MB": lambda: lines(10 << 20),
-    "100MB": lambda: lines(100 << 20),
-    "line20MB": lambda: line(20 << 20),
-}
-for name in rows:
-    path = f"{work}/{name}.txt"
-    if name in make:
-        open(path, "wb").write(make[name]())
-    else:
-        repeated((lines if name == "1GB" else line)(16 << 20), 1 << 30, path)
-PY
+python3 "$here/bench/inputs.py" "$work" "${inputs[@]}"
 
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
 xvfb=$!

@@ -127,13 +127,30 @@ int64_t EditUtf8Size(const char* source, size_t n) {
     return size;
 }
 
-int64_t EditUtf8SizeOfFile(const std::string& path) {
+int64_t EstimatedEditUtf8Size(const std::string& path) {
+    constexpr int64_t kReadWhole = 8 << 20;
+    constexpr int kSamples = 32;
+    constexpr size_t kSample = 64 << 10;
     try {
         FileReader source(path, OpenFor::Read);
+        const int64_t size = source.size();
         std::unique_ptr<char[]> buffer(new char[kChunk]);
-        int64_t size = 0;
-        while (size_t n = source.read(buffer.get(), kChunk)) size += EditUtf8Size(buffer.get(), n);
-        return size;
+        int64_t sampled = 0;
+        int64_t utf8 = 0;
+        if (size <= kReadWhole) {
+            while (size_t n = source.read(buffer.get(), kChunk)) utf8 += EditUtf8Size(buffer.get(), n);
+            return utf8;
+        }
+        for (int k = 0; k < kSamples; ++k) {
+            source.seek((size - static_cast<int64_t>(kSample)) * k / (kSamples - 1));
+            const size_t n = source.read(buffer.get(), kSample);
+            sampled += static_cast<int64_t>(n);
+            utf8 += EditUtf8Size(buffer.get(), n);
+        }
+        if (sampled == 0) return size;
+        // A margin for what the pieces missed; a text that needs more still loads, the
+        // document growing once.
+        return size / sampled * utf8 + size % sampled * utf8 / sampled + size / 32;
     } catch (const std::exception&) {
         return 0;  // the load that follows says what is wrong with the file
     }

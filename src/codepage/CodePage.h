@@ -22,8 +22,9 @@ extern const ByteMap ToServerCode;
 // The bytes n source bytes take in the edit control once converted (the UTF-8 form of
 // their Windows-1250 text): a load makes the control's document this big at once.
 int64_t EditUtf8Size(const char* source, size_t n);
-// The same for a whole file; 0 when it cannot be read.
-int64_t EditUtf8SizeOfFile(const std::string& path);
+// The same for a whole file, a little more than it takes: estimated from pieces spread
+// over a big file, so that the file is read once, by the load; 0 when it cannot be read.
+int64_t EstimatedEditUtf8Size(const std::string& path);
 
 // Reads source to its end and writes each byte through map into target; seen, when
 // given, sees each piece of the source before it is mapped, converted each piece after.

@@ -125,15 +125,22 @@ size_t toUtf8(const char* text, size_t n, char* out) {
     char* dst = out;
     size_t i = 0;
 #if defined(__SSE2__)
-    // Blocks of ASCII, most of any text, are copied sixteen bytes at a time.
-    for (; i + 16 <= n; i += 16) {
+    // ASCII, most of any text, is copied sixteen bytes at a time: a block is stored whole
+    // and kept up to its first other byte, which takes its form from the table. The output
+    // has room for three bytes an input byte, so storing sixteen never runs past it.
+    while (i + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if (_mm_movemask_epi8(block) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+        const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (others == 0) {
+            i += 16;
             dst += 16;
-        } else {
-            dst = putUtf8(t, text + i, 16, dst);
+            continue;
         }
+        const unsigned ascii = static_cast<unsigned>(__builtin_ctz(others));
+        i += ascii;
+        dst = putUtf8(t, text + i, 1, dst + ascii);
+        ++i;
     }
 #endif
     return static_cast<size_t>(putUtf8(t, text + i, n - i, dst) - out);

@@ -191,7 +191,7 @@ void TMainForm::LoadFile(const QString& path, bool remember) {
     OperationProgress progress(this, QStringLiteral("Opening %1…").arg(FileNamePart(ReadablePath(path))), size,
                                ProgressFromBytes, ProgressShowAfterMs);
     // The control takes the text as the working copy is made, in the same pass.
-    TextLoad text(*EditWnd, EditUtf8SizeOfFile(source));
+    TextLoad text(*EditWnd, EstimatedEditUtf8Size(source));
     int64_t loaded = 0;
     try {
         const bool opened = m_document.open(

@@ -53,6 +53,7 @@ public:
     // Reads up to capacity bytes; returns 0 at the end of the file.
     size_t read(char* buffer, size_t capacity);
     void rewind() { m_offset = 0; }
+    void seek(int64_t offset) { m_offset = offset; }
     int64_t size() const;
     FileIdentity identity() const;
 

@@ -55,6 +55,36 @@ TEST(ByteMaps, EditUtf8SizeIsTheSizeOfTheConvertedTextInTheControl) {
     EXPECT_EQ(EditUtf8Size(source.data(), source.size()), static_cast<int64_t>(cp1250::toUtf8(copy).size()));
 }
 
+// The load sizes the control's document from this before the text comes: never smaller
+// than the text (the document would grow, copying the whole text once), little bigger.
+TEST(ByteMaps, EstimatedEditUtf8SizeHoldsTheTextAndLittleMore) {
+    TempDir dir;
+    const std::string slovak = "\xA9\xBB""astn\xFD \xBEiak a \xB5""adov\xE1 \xBB""ava, \x84\xFA""\x93\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"small, read whole", slovak},
+        {"big, even", [&] {
+             std::string t;
+             while (t.size() < (24u << 20)) t += slovak;
+             return t;
+         }()},
+        {"big, plain first half", [&] {
+             std::string t((12u << 20), 'a');
+             while (t.size() < (24u << 20)) t += slovak;
+             return t;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("text.txt", c.text);
+        const int64_t exact = EditUtf8Size(c.text.data(), c.text.size());
+        const int64_t estimate = EstimatedEditUtf8Size(path);
+        EXPECT_GE(estimate, exact) << c.name;
+        EXPECT_LE(estimate, exact + static_cast<int64_t>(c.text.size()) / 16) << c.name;
+    }
+}
+
 void expectSameBytes(const std::string& expected, const std::string& actual) {
     ASSERT_EQ(expected.size(), actual.size());
     auto [e, a] = std::mismatch(expected.begin(), expected.end(), actual.begin());
