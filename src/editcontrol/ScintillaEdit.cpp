@@ -250,6 +250,11 @@ void ScintillaEdit::beginLoad(int64_t utf8Size) {
     // with wrap off during the load, the lines are wrapped once, as they are shown.
     m_load->wrap = wrapMode();
     if (m_load->wrap != WrapNone) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+    // The window keeps showing what it showed until the text is in: a paint in between (the
+    // progress box runs events) would draw the half-loaded text and give its lines tab
+    // stops, which every line appended after them would then carry along.
+    m_load->updates = updatesEnabled();
+    setUpdatesEnabled(false);
     startLoadedDocument();
 }
 
@@ -286,6 +291,7 @@ void ScintillaEdit::abandonLoad() {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, m_load->oldDoc);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
     applyWrapMode(m_load->wrap);
+    setUpdatesEnabled(m_load->updates);
     m_load.reset();
 }
 
@@ -300,6 +306,7 @@ void ScintillaEdit::commitLoad() {
     // Enter inserts the line end the file uses most (LF when it has none).
     const LineEndCount::Kind most = m_load->lineEnds.most();
     const long eol = most == LineEndCount::Kind::CrLf ? SC_EOL_CRLF : most == LineEndCount::Kind::Cr ? SC_EOL_CR : SC_EOL_LF;
+    setUpdatesEnabled(m_load->updates);
     m_load.reset();
     SendScintilla(SCI_SETEOLMODE, eol);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

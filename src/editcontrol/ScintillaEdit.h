@@ -148,6 +148,7 @@ private:
     struct Loading {
         void* oldDoc = nullptr;
         WrapMode wrap = WrapNone;
+        bool updates = true;
         int64_t capacity = 0;
         LineEndCount lineEnds;
         std::unique_ptr<char[]> utf8;
