@@ -195,11 +195,15 @@ if "Uložiť na server" not in menu_names or "Nájsť nejaký text" not in menu_
 check_names(main, "main window")
 
 
-# A popup menu is no top-level object of the application: a reader meets it through the
-# focus of its first entry, as here.
+# A reader announces a menu that opens by the window activated for it, and hears its first
+# entry by that entry's focus.
 focus_main()
 pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused",
-                                       "object:state-changed:showing")
+                                       "object:state-changed:showing", "window:activate")
+
+
+def focused(event):
+    return event.type.startswith("object:state-changed:focused") and event.detail1
 
 
 def escape_returns_to_text(where):
@@ -207,22 +211,40 @@ def escape_returns_to_text(where):
     events.clear()
     keys("Escape")
     pump(0.5)
-    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+    back = [e.source for e in events if focused(e)]
     if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
         fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+    # The window under the menu is active again before the focus is back, never after it:
+    # a reader that hears a window activated moves away from the text.
+    order = [e for e in events if focused(e) or e.type.startswith("window:activate")]
+    activated = [e.source for e in order[:-1] if e.type.startswith("window:activate")]
+    if not order or not focused(order[-1]) or any(w != main for w in activated):
+        fail(f"{where}, Escape: {[(e.type, e.source.name) for e in order]}")
+
 
 def menu_opens(where, open_keys, first, menu_name):
-    # The menu shows and its first entry takes the focus at once, with no arrow key.
+    # The menu is activated as a window under its name and is a child of its parent (a
+    # reader ignores an object its parent does not list); after that its first entry takes
+    # the focus, with no arrow key, and no other window is activated.
     events.clear()
     keys(*open_keys)
     wait_for(focused_menu_item, f"{where}: a focused entry", seconds=5)
     pump(0.5)
-    item = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1][-1]
+    order = [e for e in events if focused(e) or e.type.startswith("window:activate")]
+    item = [e.source for e in order if focused(e)][-1]
     shown = [e.source for e in events if e.type.startswith("object:state-changed:showing") and e.detail1
              and e.source.getRole() == pyatspi.ROLE_POPUP_MENU]
     if item.name != first or item.parent.name != menu_name or not shown:
         fail(f"{where}: focused {item.name!r} in {item.parent.name!r}, menus shown {[m.name for m in shown]}")
-    return item.parent
+    opened = [i for i, e in enumerate(order) if e.type.startswith("window:activate")]
+    if [(order[i].source.getRole(), order[i].source.name) for i in opened] != [(pyatspi.ROLE_POPUP_MENU, menu_name)] \
+            or order[opened[0]].source != item.parent or opened[0] > len(order) - 2:
+        fail(f"{where}: {[(e.type, e.source.getRoleName(), e.source.name) for e in order]}")
+    popup = item.parent
+    at = popup.getIndexInParent()
+    if at < 0 or popup.parent[at] != popup:
+        fail(f"{where}: the menu is no child of its parent {popup.parent.getRoleName()} (index {at})")
+    return popup
 
 
 # The text was typed into above: Undo is the context menu's first entry that can be chosen.
