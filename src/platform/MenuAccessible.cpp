@@ -37,11 +37,10 @@ QAccessibleInterface* menuAccessible(const QString& className, QObject* object) 
 
 }  // namespace
 
-MenuAccessible::MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {
-    // The entries have no object of their own, so the cache keeps them until the menu goes.
-    auto items = std::make_shared<QList<QAccessible::Id>>();
-    m_ids = items;
-    QObject::connect(menu, &QObject::destroyed, [items] {
+MenuAccessible::MenuAccessible(QMenu* menu)
+    : QAccessibleWidget(menu, QAccessible::PopupMenu), m_items(std::make_shared<QHash<QAction*, QAccessible::Id>>()) {
+    // The entries have no object of their own, so the cache would keep them for ever.
+    QObject::connect(menu, &QObject::destroyed, [items = m_items] {
         for (QAccessible::Id id : *items)
             if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
     });
@@ -96,8 +95,8 @@ QAccessibleInterface* MenuAccessible::child(int index) const {
 int MenuAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const QList<QAction*> actions = menu()->actions();
     for (int i = 0; i < actions.size(); ++i) {
-        auto it = m_items.constFind(actions.at(i));
-        if (it != m_items.constEnd() && QAccessible::accessibleInterface(*it) == child) return i;
+        auto it = m_items->constFind(actions.at(i));
+        if (it != m_items->constEnd() && QAccessible::accessibleInterface(*it) == child) return i;
     }
     return -1;
 }
@@ -108,13 +107,11 @@ QAccessibleInterface* MenuAccessible::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* MenuAccessible::item(QAction* action) const {
-    auto it = m_items.constFind(action);
-    if (it != m_items.constEnd())
+    auto it = m_items->constFind(action);
+    if (it != m_items->constEnd())
         if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
     auto* entry = new MenuItemAccessible(menu(), action);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(entry);
-    m_items.insert(action, id);
-    m_ids->append(id);
+    m_items->insert(action, QAccessible::registerAccessibleInterface(entry));
     return entry;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// Menus as a screen reader needs them. A menu that opens tells so before its first entry
-// takes the focus, and names itself with its title (the bar's menus are named after their
-// captions), so that the reader says "menu" or the menu's name as it opens. A right-click
-// menu, which belongs to no menu or bar, is a child of the application, as top-level
-// windows are: a reader speaks nothing of an object that is no child of its parent.
+// Menus as a screen reader needs them: named after their titles (the bar's menus after
+// their captions), with an entry object of their own for each action. A right-click menu,
+// which belongs to no menu or bar, is a child of the application, as top-level windows
+// are: a reader speaks nothing of an object that its parent does not list.
 #include <QAccessibleWidget>
 #include <QHash>
 
@@ -37,15 +36,15 @@ private:
     QMenu* menu() const;
     QAccessibleInterface* item(QAction* action) const;
 
-    // One entry object per action of this menu: an action shared with another menu has
-    // an entry there too, whose parent is that menu.
     bool m_opening = false;
-    mutable QHash<QAction*, QAccessible::Id> m_items;
-    std::shared_ptr<QList<QAccessible::Id>> m_ids;  // shared with the clean-up when the menu goes
+    // One entry object per action of this menu: an action shared with another menu has
+    // an entry there too, whose parent is that menu. Shared with the clean-up that deletes
+    // the entries when the menu goes.
+    std::shared_ptr<QHash<QAction*, QAccessible::Id>> m_items;
 };
 
-// Installs the factories of the menus, their entries and the application object, and
-// announces every menu as it opens. Once; later calls do nothing.
+// Installs the factories of the menus and of the application object, and the announcer
+// of opening menus (MenuAnnouncer.h). Once; later calls do nothing.
 void InstallMenuAccessible();
 
 }  // namespace kiv
