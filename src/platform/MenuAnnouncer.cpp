@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,15 +21,27 @@ void passOn(QAccessibleEvent* event) {
     QAccessible::installUpdateHandler(filterUpdate);
 }
 
-bool windowActivatedUnderMenu(QAccessibleEvent* event) {
-    if (g_ours || event->type() != QAccessible::StateChanged) return false;
+bool windowActivated(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::StateChanged) return false;
     if (!static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active) return false;
     QAccessibleInterface* iface = event->accessibleInterface();
-    return iface && iface->role() == QAccessible::Window && qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return iface && iface->role() == QAccessible::Window;
+}
+
+// The focus of a widget outside the menus: the bar hands the focus back to the text each
+// time it moves from one of its menus to the next.
+bool focusOutsideMenus(QAccessibleEvent* event) {
+    return event->type() == QAccessible::Focus && !qobject_cast<QMenu*>(event->object())
+           && !qobject_cast<QMenuBar*>(event->object());
+}
+
+bool heldBack(QAccessibleEvent* event) {
+    if (g_ours || !qobject_cast<QMenu*>(QApplication::activePopupWidget())) return false;
+    return windowActivated(event) || focusOutsideMenus(event);
 }
 
 void filterUpdate(QAccessibleEvent* event) {
-    if (!windowActivatedUnderMenu(event)) passOn(event);
+    if (!heldBack(event)) passOn(event);
 }
 
 void announceActive(QWidget* window) {

@@ -46,6 +46,7 @@ public:
             if (!menu) continue;
             menu->setAccessibleName(WithoutMnemonic(menu->title()));
             menu->installEventFilter(this);
+            connect(menu, &QMenu::triggered, this, &MenuBarKeys::commandDone);
         }
     }
 
@@ -60,6 +61,12 @@ private:
             menu->setActiveAction(firstEntry(menu));
             return;
         }
+    }
+
+    // A bar that took the keyboard hands it back itself, and a reader hears that.
+    void commandDone() {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !qobject_cast<QMenuBar*>(focus)) tellFocusBack(focus);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -96,7 +103,7 @@ QAction* ExecContextMenu(QMenu* menu, const QPoint& at) {
     QPointer<QWidget> focus = QApplication::focusWidget();
     QAction* chosen = menu->exec(at);
     QObject::disconnect(first);
-    if (!chosen) tellFocusBack(focus);
+    if (focus && QApplication::focusWidget() == focus) tellFocusBack(focus);
     return chosen;
 }
 
