@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "base/Errors.h"
+#include "platform/MenuAccessible.h"
 #include "platform/Prompts.h"
 
 #include <QWidget>
@@ -9,7 +10,9 @@
 
 namespace kiv {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallMenuAccessible();
+}
 
 TApplication::~TApplication() = default;
 

@@ -1,5 +1,7 @@
 #include "platform/MenuKeys.h"
 
+#include "platform/AccessibleNames.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -22,15 +24,13 @@ QAction* firstEntry(QMenu* menu) {
 
 // The focus never left the widget while a menu was open, so nothing else tells a reader
 // that it is back there.
+// Queued, after the window under the menu is told to be active again (MenuAnnouncer.h).
 void tellFocusBack(QWidget* focus) {
     if (!focus) return;
-    QAccessibleEvent back(focus, QAccessible::Focus);
-    QAccessible::updateAccessibility(&back);
-}
-
-QString withoutMnemonic(QString caption) {
-    caption.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'));
-    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    QTimer::singleShot(0, focus, [focus] {
+        QAccessibleEvent back(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&back);
+    });
 }
 
 class MenuBarKeys : public QObject {
@@ -44,8 +44,9 @@ public:
         for (QAction* item : bar->actions()) {
             QMenu* menu = item->menu();
             if (!menu) continue;
-            menu->setAccessibleName(withoutMnemonic(menu->title()));
+            menu->setAccessibleName(WithoutMnemonic(menu->title()));
             menu->installEventFilter(this);
+            connect(menu, &QMenu::triggered, this, &MenuBarKeys::commandDone);
         }
     }
 
@@ -60,6 +61,12 @@ private:
             menu->setActiveAction(firstEntry(menu));
             return;
         }
+    }
+
+    // A bar that took the keyboard hands it back itself, and a reader hears that.
+    void commandDone() {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !qobject_cast<QMenuBar*>(focus)) tellFocusBack(focus);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -96,7 +103,7 @@ QAction* ExecContextMenu(QMenu* menu, const QPoint& at) {
     QPointer<QWidget> focus = QApplication::focusWidget();
     QAction* chosen = menu->exec(at);
     QObject::disconnect(first);
-    if (!chosen) tellFocusBack(focus);
+    if (focus && QApplication::focusWidget() == focus) tellFocusBack(focus);
     return chosen;
 }
 

@@ -9,12 +9,14 @@ class QMenuBar;
 namespace kiv {
 
 // Runs a context menu at the global point: once it shows, its first entry the keyboard can
-// reach is the current one, so a reader speaks it as the menu opens; a menu left without a
-// choice tells the reader that the focus is back where it was.
+// reach is the current one, so a reader speaks it as the menu opens. When it closes with the
+// focus where it was (no choice, or a command that left the focus there), it tells the
+// reader that the focus is back.
 QAction* ExecContextMenu(QMenu* menu, const QPoint& at);
 
 // F10 opens the bar's first menu at its first entry; Escape in a menu opened so closes it
-// and leaves the focus where it was. Each menu of the bar is named after its caption.
+// and leaves the focus where it was. Each menu of the bar is named after its caption. A
+// command chosen in a bar's menu tells the reader that the focus is back where it is.
 void InstallMenuBarKeys(QMenuBar* bar);
 
 }  // namespace kiv

@@ -195,11 +195,33 @@ if "Uložiť na server" not in menu_names or "Nájsť nejaký text" not in menu_
 check_names(main, "main window")
 
 
-# A popup menu is no top-level object of the application: a reader meets it through the
-# focus of its first entry, as here.
+# A reader announces a menu that opens by the window activated for it, and hears its first
+# entry by that entry's focus.
 focus_main()
 pyatspi.Registry.registerEventListener(events.append, "object:state-changed:focused",
-                                       "object:state-changed:showing")
+                                       "object:state-changed:showing", "window:activate")
+
+
+def focused(event):
+    return event.type.startswith("object:state-changed:focused") and event.detail1
+
+
+def describe(event):
+    try:
+        return event.type, event.source.getRoleName(), event.source.name
+    except Exception:
+        return event.type, "gone"
+
+
+def main_window_active_before_focus(where, key):
+    """The window under a menu is active again before the focus is back in it: a reader that
+    hears another window activated after the focus moves away from the text. (Qt's own report
+    of the main window may come after the focus; a reader ignores the window it is in.)"""
+    order = [e for e in events if focused(e) or e.type.startswith("window:activate")]
+    focus = [i for i, e in enumerate(order) if focused(e)]
+    activated = [i for i, e in enumerate(order) if e.type.startswith("window:activate")]
+    if not focus or any(order[i].source != main for i in activated) or (activated and activated[0] > focus[-1]):
+        fail(f"{where}, {key}: {[describe(e) for e in order]}")
 
 
 def escape_returns_to_text(where):
@@ -207,22 +229,35 @@ def escape_returns_to_text(where):
     events.clear()
     keys("Escape")
     pump(0.5)
-    back = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1]
+    back = [e.source for e in events if focused(e)]
     if [n.getRole() for n in back] != [pyatspi.ROLE_TEXT]:
         fail(f"{where}, Escape: the focus went to {[(n.getRoleName(), n.name) for n in back]}")
+    main_window_active_before_focus(where, "Escape")
+
 
 def menu_opens(where, open_keys, first, menu_name):
-    # The menu shows and its first entry takes the focus at once, with no arrow key.
+    # The menu is activated as a window under its name and is a child of its parent (a
+    # reader ignores an object its parent does not list); after that its first entry takes
+    # the focus, with no arrow key, and no other window is activated.
     events.clear()
     keys(*open_keys)
     wait_for(focused_menu_item, f"{where}: a focused entry", seconds=5)
     pump(0.5)
-    item = [e.source for e in events if e.type.startswith("object:state-changed:focused") and e.detail1][-1]
+    order = [e for e in events if focused(e) or e.type.startswith("window:activate")]
+    item = [e.source for e in order if focused(e)][-1]
     shown = [e.source for e in events if e.type.startswith("object:state-changed:showing") and e.detail1
              and e.source.getRole() == pyatspi.ROLE_POPUP_MENU]
     if item.name != first or item.parent.name != menu_name or not shown:
         fail(f"{where}: focused {item.name!r} in {item.parent.name!r}, menus shown {[m.name for m in shown]}")
-    return item.parent
+    opened = [i for i, e in enumerate(order) if e.type.startswith("window:activate")]
+    if [(order[i].source.getRole(), order[i].source.name) for i in opened] != [(pyatspi.ROLE_POPUP_MENU, menu_name)] \
+            or order[opened[0]].source != item.parent or opened[0] > len(order) - 2:
+        fail(f"{where}: {[(e.type, e.source.getRoleName(), e.source.name) for e in order]}")
+    popup = item.parent
+    at = popup.getIndexInParent()
+    if at < 0 or popup.parent[at] != popup:
+        fail(f"{where}: the menu is no child of its parent {popup.parent.getRoleName()} (index {at})")
+    return popup
 
 
 # The text was typed into above: Undo is the context menu's first entry that can be chosen.
@@ -235,9 +270,11 @@ for where, open_keys in [("Menu key", ["Menu"]), ("Shift+F10", ["shift+F10"])]:
         fail(f"context menu entries: {entries}")
     escape_returns_to_text(where)
 
-# F10 opens the bar's first menu, which names itself; Escape hands the focus back to the text.
+# F10 opens the bar's first menu, which names itself, Right the next one, with the focus
+# staying in the menus; Escape hands the focus back to the text.
 focus_main()
 menu_opens("F10", ["F10"], "Uložiť na server", "Text")
+menu_opens("F10, Right", ["Right"], "Nájsť nejaký text", "Práca so schránkou")
 escape_returns_to_text("F10")
 caret = text.caretOffset
 keys("x")
@@ -246,6 +283,29 @@ if text.getText(caret, caret + 1) != "x":
 keys("BackSpace")
 menu_opens("Alt+T", ["alt+t"], "Uložiť na server", "Text")
 keys("Escape", "Escape")
+
+
+def command_returns_to_text(where, open_keys, key):
+    events.clear()
+    keys(*open_keys)
+    wait_for(focused_menu_item, f"{where}: a focused entry", seconds=5)
+    pump(0.3)
+    events.clear()
+    keys(key)
+    pump(0.5)
+    last = [e for e in events if focused(e)][-1:]
+    if [describe(e)[1] for e in last] != ["text"]:
+        fail(f"{where}, {key}: the focus went last to {[describe(e) for e in last]}")
+    main_window_active_before_focus(where, key)
+
+
+# A command that leaves the focus in the text gives the reader the text back: Select All on
+# the right-click menu, and the bar's word wrap switch (twice, to leave it as it was).
+focus_main()
+command_returns_to_text("Menu key, Select All", ["Menu"], "a")
+for _ in range(2):
+    focus_main()
+    command_returns_to_text("F10, word wrap", ["F10", "Right", "Right"], "Return")
 
 # Ctrl+Right passes one word at a time (or a line's end), and the word the bus gives at the
 # caret is the one passed: from its start to the next word's start, as a reader cuts words.

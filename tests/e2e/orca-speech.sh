@@ -2,8 +2,8 @@
 # By hand, not in the test run: what a screen reader says for each key. Starts Xvfb, the
 # accessibility bus, Orca (Debian's `orca`, speech server off, every utterance in its
 # debug log) and the program on a Slovak text, sends one xdotool key line per step and
-# prints what Orca spoke for it.
-#   tests/e2e/orca-speech.sh build/kivedit WORK <<<$'shift+F10\nEscape\nctrl+Right'
+# prints what Orca spoke for it. A step "rightclick" clicks the right mouse button in the text.
+#   tests/e2e/orca-speech.sh build/kivedit WORK <<<$'shift+F10\nEscape\nrightclick\nEscape'
 set -euo pipefail
 command -v orca >/dev/null || { echo "orca is not installed (apt-get install orca)"; exit 1; }
 binary=$(realpath "$1")
@@ -29,7 +29,11 @@ while read -r keys; do
   [ -n "$keys" ] || continue
   step=$((step + 1))
   echo "$(date +%H:%M:%S.%N | cut -c1-15) $keys" >>"$work/marks"
-  xdotool key --delay 80 $keys
+  if [ "$keys" = rightclick ]; then
+    xdotool mousemove --window "$window" 300 200 click 3
+  else
+    xdotool key --delay 80 $keys
+  fi
   sleep 1.3
   import -window root "$work/step$step.png"
 done <"$work/steps"
