@@ -13,8 +13,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -302,6 +304,7 @@ void ScintillaEdit::commitLoad() {
     // keystroke later. Folding line 0 and unfolding it builds it now, as part of the load.
     SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 0L);
     SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 1L);
+    if (m_load->wrap != WrapNone) showVerticalBarIfSurelyNeeded();
     applyWrapMode(m_load->wrap);
     // Enter inserts the line end the file uses most (LF when it has none).
     const LineEndCount::Kind most = m_load->lineEnds.most();
@@ -317,6 +320,18 @@ void ScintillaEdit::commitLoad() {
     applyTabStopsToVisibleLines();
     emit documentReplaced();
     emit contentChanged();
+}
+
+void ScintillaEdit::showVerticalBarIfSurelyNeeded() {
+    // A text that surely takes more rows than the window shows gets its scroll bar before
+    // it is wrapped: the bar coming afterwards would narrow the text and make the wrap (a
+    // very long line's whole layout) run again. Every character is at least a pixel wide
+    // and at most three bytes long.
+    const long width = viewport()->width();
+    if (width <= 0 || verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || verticalScrollBar()->maximum() > 0) return;
+    const long rows = std::max(SendScintilla(SCI_GETLINECOUNT), SendScintilla(SCI_GETLENGTH) / 3 / width);
+    const long shown = SendScintilla(SCI_LINESONSCREEN);
+    if (rows > shown) verticalScrollBar()->setMaximum(static_cast<int>(std::min<long>(rows - shown, INT_MAX)));
 }
 
 void ScintillaEdit::showFromTheStart() {

@@ -135,6 +135,7 @@ private:
     void startLoadedDocument();
     void releaseUncommonKeys();
     void showFromTheStart();
+    void showVerticalBarIfSurelyNeeded();
     void applyWrapMode(WrapMode mode);
     void ensureCharacterIndex() const;
     void onUpdateUi(int updated);

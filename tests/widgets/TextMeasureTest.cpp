@@ -216,6 +216,8 @@ TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
     std::string text;
     for (int n = 20; n < 80; ++n) text += std::string(n, n % 2 ? 'a' : 'W') + "\r\n";
     for (int n = 20; n < 80; ++n) text += std::string(n / 2, '\x9a') + " " + std::string(n / 2, 'o') + "\n";
+    // Characters of three bytes: the quotes and dashes of Slovak text, the euro sign.
+    for (int n = 20; n < 80; ++n) text += "\x84" + std::string(n / 2, 'e') + "\x93 \x96 " + std::string(n / 3, '\x80') + "\n";
     EditControl edit;
     prepare(edit, true, 300);
     edit.loadFromFile(dir.write("in", text));
@@ -235,6 +237,35 @@ TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
     }
     EXPECT_GT(wrapped, 10);  // the cases straddle the wrap width
     EXPECT_LT(wrapped, lines - 10);
+}
+
+// The window may change its width while a file streams in (the progress box runs events,
+// a user drags the window's edge): the text shows wrapped for the width it has at the end,
+// exactly as a file loaded at that width.
+TEST(TextMeasure, ALoadWhoseWindowWidthChangesWrapsForTheLastWidth) {
+    TempDir dir;
+    std::string text;
+    for (int n = 0; n < 400; ++n) text += std::string(10 + n % 90, n % 3 ? 'a' : 'W') + " \x9a\x9d\r\n";
+    std::string line;
+    for (int i = 0; line.size() < 200'000; ++i) line += i % 5 ? "slovo " : "\x9e" "iak ";
+    text += line;
+    EditControl edit;
+    prepare(edit, true, 600);
+    {
+        TextLoad load(edit, static_cast<int64_t>(text.size()) * 2);
+        const size_t half = text.size() / 2;
+        load.add(text.data(), half);
+        edit.resize(330, 300);
+        QTest::qWait(10);
+        load.add(text.data() + half, text.size() - half);
+        load.commit();
+    }
+    settle();
+    EditControl fresh;
+    prepare(fresh, true, 330);
+    fresh.loadFromFile(dir.write("fresh", text));
+    settle();
+    EXPECT_EQ(placesOf(edit, 501), placesOf(fresh, 501));
 }
 
 }  // namespace
