@@ -54,7 +54,6 @@ public:
     size_t read(char* buffer, size_t capacity);
     void rewind() { m_offset = 0; }
     int64_t size() const;
-    FileIdentity identity() const;
 
 private:
     std::string m_path;
