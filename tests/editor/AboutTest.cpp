@@ -68,7 +68,7 @@ TEST(AboutBox, HoldsItsControlsAndTexts) {
 }
 
 TEST(AboutBox, LayoutStoresTheLinkAddressButNotTheDefaults) {
-    QFile layout(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/ui/About.ui"));
+    QFile layout(QStringLiteral(KIV_SOURCE_DIR "/resources/ui/About.ui"));
     ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(layout.readAll());
     const qsizetype start = xml.indexOf(QStringLiteral("name=\"EmailUrl\""));

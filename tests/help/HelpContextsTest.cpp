@@ -12,7 +12,7 @@
 namespace kiv {
 namespace {
 
-const QString Resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources");
+const QString Resources = QStringLiteral(KIV_SOURCE_DIR "/resources");
 
 // Every "helpContext" a layout gives a window, control, menu or menu entry.
 std::set<int32_t> LayoutContexts() {

@@ -122,8 +122,7 @@ std::string readmeTables() {
 }
 
 TEST(ReadBackTable, TheReadmeListsEveryAffectedCharacterAsTheTableSays) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind("/tests/")) + "/README.md", std::ios::binary);
+    std::ifstream in(std::string(KIV_SOURCE_DIR) + "/README.md", std::ios::binary);
     const std::string readme((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(readme.find(readmeTables()), std::string::npos) << "put these tables into the README:\n"
                                                               << readmeTables();
