@@ -17,7 +17,7 @@
 // moved with the control's API, the window is left to go idle (less than a tenth of a CPU
 // used over a second), five warm-up keys are typed, then N keys (default 50), each 50 ms
 // after the previous paint, with the event loop running in between.
-#include "../tests/widgets/ScriptedPrompts.h"
+#include "../tests/support/ScriptedPrompts.h"
 #include "editor/Main.h"
 #include "platform/Application.h"
 #include "base/Memory.h"

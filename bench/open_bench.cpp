@@ -1,14 +1,20 @@
-// Loading and saving big files, against baselines measured in the same run:
-//   convert:  ConvertFile on 100 MB against `tr` with the same seven pairs and a plain `cp`;
-//   open:     conversion + load into the edit control (offscreen), its ratio to the
-//             conversion alone, and its peak memory against the file size;
+// Loading and saving big files as the program does, against baselines measured in the
+// same run:
+//   copy:     the working copy made as Open makes it (the source read once, scanned for
+//             what reads differently, converted, the copy written on its own thread), on
+//             100 MB, against `tr` with the same seven pairs and a plain `cp`;
+//   open:     the same with the text going into the edit control (offscreen) in the same
+//             pass, its ratio to the copy alone, and its peak memory against the file size;
 //   one line: the same for a 20 MB file that is a single line;
-//   save:     writing the text back through the working copy, against the load.
+//   save:     the text written back through the working copy (copy, then source, flushed),
+//             against the open.
 // Each measurement runs in a child process of its own so that its peak memory is its own.
 #include "base/Memory.h"
 #include "codepage/CodePage.h"
-#include "platform/Application.h"
+#include "codepage/ReadBack.h"
+#include "document/WorkingCopy.h"
 #include "editcontrol/EditControl.h"
+#include "platform/Application.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,6 +96,23 @@ double shell(const std::string& command) {
     return seconds(start);
 }
 
+kiv::LeftoverChoice neverAsked(const kiv::Leftover&) {
+    std::fprintf(stderr, "a working copy was left over\n");
+    std::abort();
+}
+
+// The working copy alone, as Open makes it; a copy left by an earlier run goes first, so
+// that it is made anew.
+double makeWorkingCopy(const std::string& path) {
+    std::remove((path + "~").c_str());
+    auto start = Clock::now();
+    kiv::ReadBackScan scan(kiv::ReadBackScan::Side::Source);
+    auto copy = kiv::WorkingCopy::open(path, neverAsked, [&](const char* data, size_t n) { scan.add(data, n); });
+    return seconds(start);
+}
+
+// Open as the program runs it: the control is made as big as the text first, and takes
+// the text piece by piece while the working copy is made; then the first paint.
 double openInEditor(int argc, char** argv, const std::string& path, bool alsoSave) {
     kiv::KeepLargeBlocksForReuse();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -97,15 +120,19 @@ double openInEditor(int argc, char** argv, const std::string& path, bool alsoSav
     kiv::EditControl edit;
     edit.resize(700, 440);
     edit.show();
+    std::remove((path + "~").c_str());
     auto start = Clock::now();
-    kiv::ConvertFile(path, path + "~", kiv::ToEditCode, false);
-    edit.loadFromFile(path + "~");
+    kiv::ReadBackScan scan(kiv::ReadBackScan::Side::Source);
+    kiv::TextLoad text(edit, kiv::EstimatedEditUtf8Size(path));
+    auto copy = kiv::WorkingCopy::open(
+        path, neverAsked, [&](const char* data, size_t n) { scan.add(data, n); },
+        [&](const char* data, size_t n) { text.add(data, n); });
+    text.commit();
     QApplication::processEvents();  // the first paint
     double load = seconds(start);
     if (!alsoSave) return load;
     start = Clock::now();
-    edit.saveToFile(path + "~");
-    kiv::ConvertFile(path + "~", path, kiv::ToServerCode);
+    copy->save([&](kiv::ByteSink& sink) { edit.writeText(sink); }, nullptr);
     return seconds(start);
 }
 
@@ -135,16 +162,7 @@ int main(int argc, char** argv) {
                      big + ".tr");
     });
     Result copy = measure(repeat, [&] { return shell("cp " + big + " " + big + ".cp"); });
-    Result convert = measure(repeat, [&] {
-        auto start = Clock::now();
-        kiv::ConvertFile(big, big + "~", kiv::ToEditCode, false);
-        return seconds(start);
-    });
-    Result flushed = measure(repeat, [&] {
-        auto start = Clock::now();
-        kiv::ConvertFile(big, big + "~", kiv::ToServerCode, true);
-        return seconds(start);
-    });
+    Result convert = measure(repeat, [&] { return makeWorkingCopy(big); });
     Result open = measure(repeat, [&] { return openInEditor(argc, argv, big, false); });
     Result save = measure(repeat, [&] { return openInEditor(argc, argv, big, true); });
     Result oneLine = measure(1, [&] { return openInEditor(argc, argv, line, false); });
@@ -152,15 +170,14 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10s %13s   %s\n", "what", "time", "peak", "ratio");
     row("tr, seven pairs, 100 MB", tr, "baseline");
     row("cp, 100 MB", copy, "baseline");
-    row("ConvertFile, 100 MB", convert, ratio(convert.seconds, tr.seconds, "of tr") + ", " +
-                                            ratio(convert.seconds, copy.seconds, "of cp"));
-    row("ConvertFile flushed to disk", flushed, ratio(flushed.seconds, convert.seconds, "of unflushed"));
-    row("open 100 MB (convert + load)", open,
-        ratio(open.seconds, convert.seconds, "of the conversion") + ", peak " +
-            ratio(open.peakMiB, fileMiB, "the file size"));
-    row("save 100 MB (copy + convert)", save, ratio(save.seconds, open.seconds, "of the open"));
+    row("working copy, 100 MB", convert, ratio(convert.seconds, tr.seconds, "of tr") + ", " +
+                                             ratio(convert.seconds, copy.seconds, "of cp"));
+    row("open 100 MB (copy + control)", open,
+        ratio(open.seconds, tr.seconds, "of tr") + ", " + ratio(open.seconds, convert.seconds, "of the copy") +
+            ", peak " + ratio(open.peakMiB, fileMiB, "the file size"));
+    row("save 100 MB (copy + source)", save, ratio(save.seconds, open.seconds, "of the open"));
     row("open 20 MB single line", oneLine,
-        ratio(oneLine.seconds, convert.seconds / 5, "of its conversion") + ", peak " +
+        ratio(oneLine.seconds, convert.seconds / 5, "of its working copy") + ", peak " +
             ratio(oneLine.peakMiB, 20, "the file size"));
     for (const std::string& f : {big, big + "~", big + ".tr", big + ".cp", line, line + "~"}) std::remove(f.c_str());
     return 0;

@@ -89,7 +89,8 @@ void LiteralLoop(benchmark::State& state) {
     for (auto _ : state) {
         std::array<unsigned char, 256> map;
         for (int c = 0; c < 256; ++c) map[c] = UpperCaseMap()[c];
-        const std::string s = UpperCase(kAbsent);
+        std::string s = kAbsent;
+        for (char& c : s) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
         const auto* t = reinterpret_cast<const unsigned char*>(text.data());
         const int64_t last = static_cast<int64_t>(text.size() - s.size());
         int64_t found = -1;

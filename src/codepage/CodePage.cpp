@@ -156,11 +156,4 @@ int64_t EstimatedEditUtf8Size(const std::string& path) {
     }
 }
 
-void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush) {
-    FileReader source(from, OpenFor::ReadWrite);
-    SafeFileWriter target(to, flush ? SafeFileWriter::Flush::Yes : SafeFileWriter::Flush::No, source.size());
-    ConvertBytes(source, target, map);
-    target.commit();
-}
-
 }  // namespace kiv

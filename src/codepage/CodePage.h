@@ -1,6 +1,6 @@
 #pragma once
 // The two byte maps between the files on the server (ISO 8859-2) and the working copy
-// (Windows-1250), and the file conversion that applies them.
+// (Windows-1250), and the conversion that applies them to a file's bytes.
 #include "files/Files.h"
 
 #include <array>
@@ -31,11 +31,5 @@ int64_t EstimatedEditUtf8Size(const std::string& path);
 using SeenBytes = std::function<void(const char*, size_t)>;
 void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen = {},
                   const SeenBytes& converted = {});
-
-// Copies From into To byte by byte through map. From must exist and be writable;
-// To is created or replaced whole (see SafeFileWriter): a failure leaves it as it was.
-// With flush false the target is not forced to the disk (a working copy that a load can
-// make again); a source written by Save always is. Throws EInOutError.
-void ConvertFile(const std::string& from, const std::string& to, const ByteMap& map, bool flush = true);
 
 }  // namespace kiv

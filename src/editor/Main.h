@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "search/Search.h"
 #include "editcontrol/EditControl.h"
+#include "localisation/LanguageTexts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -63,9 +64,8 @@ public:
     void EditMenuUpdate();
     // Fills the seven texts above from the current language.
     void LoadLanguageTexts();
-    // Reports a damaged language store; seeds an empty one with the built-in languages.
-    // A store another program keeps locked is started on a thread once it is free (the
-    // texts follow it then), or after about 2 s given up with one notice.
+    // Starts the language store (see LanguageTexts): a damaged store is reported; the texts
+    // follow a store started late, or after about 2 s one notice says it was given up.
     void StartLanguageStore();
     // Says once that the store was too busy to read and the built-in texts are shown.
     void ReportBusyStore();
@@ -162,9 +162,9 @@ private:
     QTimer* m_pauseSaveTimer = nullptr;
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
     bool m_storeBusyReported = false;
+    LanguageTexts m_languageTexts;
     bool m_editMenuUpdated = false;  // the clipboard entries left their design state
     ReadBackSeen m_readBackSeen;     // what each file's Open box told, this session
-    bool m_storeBusyAtStart = false;  // the first text load then skips the store
 };
 
 }  // namespace kiv

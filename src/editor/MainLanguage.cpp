@@ -1,8 +1,6 @@
 // The language commands and the texts that follow the current language.
 #include "document/DocumentNames.h"
 #include "editor/Main.h"
-#include "languages/LanguageSeed.h"
-#include "languages/LanguageText.h"
 #include "languages/LanguageStore.h"
 #include "localisation/Locale.h"
 #include "localisation/SelLangDlg.h"
@@ -11,76 +9,17 @@
 #include "platform/Application.h"
 #include "platform/Prompts.h"
 
-#include <QThread>
-
-#include <optional>
-#include <utility>
+#include <memory>
 
 namespace kiv {
 
-namespace {
-
-// The window waits this long for a store that another program keeps locked, then
-// goes on with the built-in texts (its seven texts are read in one go).
-constexpr BusyPatience WindowPatience{2000, 1};
-
-TRegistry windowRegistry(BusyPatience patience = WindowPatience) {
-    auto file = std::make_shared<RegistryFile>(RegistryFile::defaultPath());
-    file->setPatience(patience);
-    return TRegistry(file);
-}
-
-// Starts (seeds) a store that was locked when the window was created, on a thread of
-// its own so that the window shows at once. The window hears the outcome through a
-// queued call; destroying the window waits for the thread (at most the patience).
-class LateStoreStart : public QObject {
-public:
-    explicit LateStoreStart(TMainForm* window) : QObject(window) {
-        m_thread.reset(QThread::create([this, window] {
-            TRegistry registry = windowRegistry();
-            bool busy = true;
-            try {
-                RegistryFile::Session session(registry.file(), true);
-                if (session.connected()) SeedLanguages(registry);
-                busy = registry.file().busy();
-            } catch (const Exception&) {
-                busy = registry.file().busy();  // a refused write leaves the built-in texts
-            }
-            // Delivered through this object: its destruction (after the wait) drops a
-            // call still queued, so the call never reaches a window being destroyed.
-            QMetaObject::invokeMethod(
-                this,
-                [this, window, busy] {
-                    if (busy)
-                        window->ReportBusyStore();
-                    else
-                        window->LoadLanguageTexts();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }));
-        m_thread->start();
-    }
-    ~LateStoreStart() override { m_thread->wait(); }
-
-private:
-    std::unique_ptr<QThread> m_thread;
-};
-
-}  // namespace
-
 void TMainForm::StartLanguageStore() {
-    // A store that another program keeps locked is not waited for here.
-    TRegistry registry = windowRegistry({0, 1});
-    RegistryFile& file = registry.file();
-    RegistryFile::Session session(file, true);
-    if (!file.problem().empty()) {
-        Prompts::current().warning(this, TApplication::instance()->title(), QString::fromStdString(file.problem()));
-        return;
-    }
-    if (session.connected()) runGuarded([&] { SeedLanguages(registry); });
-    m_storeBusyAtStart = file.busy();
-    if (m_storeBusyAtStart) new LateStoreStart(this);
+    connect(&m_languageTexts, &LanguageTexts::storeDamaged, this, [this](const QString& message) {
+        Prompts::current().warning(this, TApplication::instance()->title(), message);
+    });
+    connect(&m_languageTexts, &LanguageTexts::storeBusy, this, &TMainForm::ReportBusyStore);
+    connect(&m_languageTexts, &LanguageTexts::textsChanged, this, &TMainForm::LoadLanguageTexts);
+    runGuarded([&] { m_languageTexts.start(); });
 }
 
 void TMainForm::ReportBusyStore() {
@@ -92,26 +31,15 @@ void TMainForm::ReportBusyStore() {
 }
 
 void TMainForm::LoadLanguageTexts() {
-    TRegistry registry = windowRegistry();
-    const bool skipStore = std::exchange(m_storeBusyAtStart, false);
-    std::optional<RegistryFile::Session> session;
-    if (!skipStore) session.emplace(registry.file());
-    // Once the store has kept us waiting, the remaining texts come from the tables.
-    const auto text = [&](const QString& section, const char* item) {
-        const QString name = QString::fromLatin1(item);
-        if (skipStore || registry.file().busy()) return BuiltInLanguageText(Language, section, name);
-        return LanguageText(registry, Language, section, name);
-    };
-    const QString common = QStringLiteral("Common Texts");
-    const QString dialogs = QStringLiteral("Dialogs");
-    NotFoundText = text(common, "Find Message");
-    ModifiedText = text(common, "Modified Message");
-    UntitledText = text(common, "New File Message");
-    LanguageDlgCaption = text(dialogs, "Language Dlg Caption");
-    LanguageGridHeader = text(dialogs, "Language Grid Header");
-    TabDlgCaption = text(dialogs, "Tab Stop Dlg Caption");
-    TabDlgLabel = text(dialogs, "Tab Stop Label");
-    if (registry.file().busy()) ReportBusyStore();
+    const WindowTexts texts = m_languageTexts.read(Language);
+    NotFoundText = texts.notFound;
+    ModifiedText = texts.modified;
+    UntitledText = texts.untitled;
+    LanguageDlgCaption = texts.languageDlgCaption;
+    LanguageGridHeader = texts.languageGridHeader;
+    TabDlgCaption = texts.tabDlgCaption;
+    TabDlgLabel = texts.tabDlgLabel;
+    if (texts.storeBusy) ReportBusyStore();
     // The untitled name shows in the caption.
     if (FileName.isEmpty()) setWindowTitle(MakeCaption(TApplication::instance()->title(), UntitledText));
 }

@@ -75,11 +75,6 @@ int64_t FileReader::size() const {
     return ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
 }
 
-FileIdentity FileReader::identity() const {
-    struct stat st {};
-    return ::fstat(m_fd, &st) == 0 ? IdentityFromStat(st) : FileIdentity{};
-}
-
 namespace {
 
 std::optional<WriteFault> g_fault;

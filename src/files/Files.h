@@ -55,7 +55,6 @@ public:
     void rewind() { m_offset = 0; }
     void seek(int64_t offset) { m_offset = offset; }
     int64_t size() const;
-    FileIdentity identity() const;
 
 private:
     std::string m_path;

@@ -193,11 +193,6 @@ void PutInPlace(const Place& place, const std::string& temp, int held) {
     refuse(place.shown(), "was put there by another window or program");
 }
 
-bool IsStillAt(const Place& place, int held) {
-    bool nothingThere = false;
-    return stillHeld(place, held, &nothingThere);
-}
-
 void RemoveOwnFile(const Place& place, int held) {
     bool nothingThere = false;
     if (!stillHeld(place, held, &nothingThere)) return;

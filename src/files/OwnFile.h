@@ -38,9 +38,6 @@ int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& tem
 // the rename replaces). On a refusal temp is removed.
 void PutInPlace(const Place& place, const std::string& temp, int held);
 
-// Whether place's name stands for the file held is now.
-bool IsStillAt(const Place& place, int held);
-
 // Removes place's name when it is still the file held is; leaves anything else there alone.
 void RemoveOwnFile(const Place& place, int held);
 

@@ -109,31 +109,11 @@ const std::array<unsigned char, 256>& UpperCaseMap() {
     return map;
 }
 
-std::string UpperCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(UpperCaseMap()[static_cast<unsigned char>(c)]);
-    return result;
-}
-
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto& map = UpperCaseMap();
     for (size_t i = 0; i < a.size(); ++i)
         if (map[static_cast<unsigned char>(a[i])] != map[static_cast<unsigned char>(b[i])]) return false;
-    return true;
-}
-
-bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down) {
-    auto at = [text](int32_t i) { return static_cast<unsigned char>(text[i]); };
-    if (down) {
-        while (p <= last && !isBreak(at(p))) ++p;
-        while (p <= last && isBreak(at(p))) ++p;
-        return p <= last;
-    }
-    while (p >= 0 && isBreak(at(p))) --p;
-    if (p < 0) return false;
-    while (p >= 0 && !isBreak(at(p))) --p;
-    ++p;
     return true;
 }
 

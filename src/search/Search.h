@@ -26,13 +26,8 @@ extern const TByteSet WordBreakChars;
 // Windows-1250 upper-casing: each lower-case letter to its capital where the code page
 // has one; every other byte (ß, µ, ˙ among them) to itself.
 const std::array<unsigned char, 256>& UpperCaseMap();
-std::string UpperCase(std::string_view text);
 // True when both texts are equal once upper-cased.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
-
-// The word scan: moves p to the next word start in the search's direction and returns
-// false when none lies in the range (down: p <= last; up: p >= 0).
-bool NextWordStart(const char* text, int32_t& p, int32_t last, bool down);
 
 // Told how far a search has come: done of the total positions it may look at, after each
 // SearchProgressStep positions looked at in vain (a search that ends sooner tells nothing).

@@ -307,8 +307,4 @@ void WriteRegedit(RegistryFile& file, const RegeditText& text) {
     if (!transaction.commit()) throw ERegistryException("Failed to write the import into '" + file.path() + "'");
 }
 
-void ImportRegedit(RegistryFile& file, std::istream& in) {
-    WriteRegedit(file, ReadRegedit(in));
-}
-
 }  // namespace kiv

@@ -6,7 +6,7 @@
 // backslash, and a line break as \n or \r. Strings whose bytes the quoted form cannot
 // carry (zero bytes, line breaks, bytes that are not UTF-8) are written as hex(1).
 //
-// Whatever ExportRegedit writes, ImportRegedit reads back into the same tree.
+// Whatever ExportRegedit writes, ReadRegedit and WriteRegedit bring back into the same tree.
 #include "store/Registry.h"
 
 #include <iosfwd>
@@ -39,8 +39,5 @@ RegeditText ReadRegedit(std::istream& in);
 // Creates the keys and sets the values, in one transaction: on any error nothing is
 // written. Throws the store's messages for keys or values the store refuses.
 void WriteRegedit(RegistryFile& file, const RegeditText& text);
-
-// ReadRegedit, then WriteRegedit.
-void ImportRegedit(RegistryFile& file, std::istream& in);
 
 }  // namespace kiv

@@ -1,11 +1,12 @@
-// Any file survives the load map and the save map: same length, and each byte b comes
-// back as ToServerCode[ToEditCode[b]].
+// Any file survives the load map and the save map as the working copy applies them (a
+// file read piece by piece): same length, and each byte b comes back as
+// ToServerCode[ToEditCode[b]].
 #include "codepage/CodePage.h"
+#include "StringSink.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -21,19 +22,21 @@ std::string folder() {
     return f;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string convert(const std::string& path, const kiv::ByteMap& map) {
+    kiv::FileReader reader(path, kiv::OpenFor::Read);
+    kiv::test::StringSink sink;
+    kiv::ConvertBytes(reader, sink, map);
+    return sink.bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string source = folder() + "/a.txt", copy = source + "~", back = folder() + "/b.txt";
+    const std::string source = folder() + "/a.txt", copy = source + "~";
     std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<long>(size));
-    kiv::ConvertFile(source, copy, kiv::ToEditCode, false);
-    kiv::ConvertFile(copy, back, kiv::ToServerCode, false);
-    const std::string edited = readAll(copy), saved = readAll(back);
+    const std::string edited = convert(source, kiv::ToEditCode);
+    std::ofstream(copy, std::ios::binary) << edited;
+    const std::string saved = convert(copy, kiv::ToServerCode);
     if (edited.size() != size || saved.size() != size) std::abort();
     for (size_t i = 0; i < size; ++i) {
         if (static_cast<unsigned char>(edited[i]) != kiv::ToEditCode[data[i]]) std::abort();

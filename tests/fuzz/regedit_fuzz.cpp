@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kiv::RegistryFile store(first);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        kiv::ImportRegedit(store, in);
+        kiv::WriteRegedit(store, kiv::ReadRegedit(in));
     } catch (const kiv::Exception&) {
         return 0;  // refused with a message: fine
     }
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = exported(store);
     kiv::RegistryFile copy(second);
     std::istringstream back(text);
-    kiv::ImportRegedit(copy, back);
+    kiv::WriteRegedit(copy, kiv::ReadRegedit(back));
     if (exported(copy) != text) __builtin_trap();
     return 0;
 }

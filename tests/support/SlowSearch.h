@@ -27,6 +27,11 @@ inline bool slowNextWordStart(const std::string& text, int32_t& p, int32_t last,
     return true;
 }
 
+inline std::string slowUpperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(UpperCaseMap()[static_cast<unsigned char>(c)]);
+    return s;
+}
+
 inline std::optional<int32_t> slowFind(const std::string& text, int32_t selStart, int32_t selLength, std::string s,
                                        TFindOptions options) {
     const auto length = static_cast<int32_t>(text.size());
@@ -47,7 +52,7 @@ inline std::optional<int32_t> slowFind(const std::string& text, int32_t selStart
     for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
     if (!(options & frMatchCase)) {
         for (auto& m : map) m = UpperCaseMap()[m];
-        s = UpperCase(s);
+        s = slowUpperCase(s);
     }
     for (int32_t p = first;;) {
         if ((options & frWholeWord) && !slowNextWordStart(text, p, last, down)) return std::nullopt;

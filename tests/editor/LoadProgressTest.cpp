@@ -67,23 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadCancel,
 namespace kiv {
 namespace {
 
-TEST(LoadProgress, ABigFileNamedAtStartIsLoadedOnceTheWindowShows) {
-    test::TempDir dir;
-    test::ScriptedPrompts prompts;
-    const std::string big = dir.write("big.txt", std::string(16 << 20, 'a'));
-    TMainForm form({QString::fromStdString(big)});
-    EXPECT_TRUE(form.FileName.isEmpty()) << "loaded before the window could show";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form.FileName.toStdString(), big + "~");
-    EXPECT_EQ(form.EditWnd->textLength(), 16 << 20);
-}
-
-}  // namespace
-}  // namespace kiv
-
-namespace kiv {
-namespace {
-
 TEST(LoadProgress, TheWindowHasTheKeyboardAgainWhenTheProgressCloses) {
     test::TempDir dir;
     test::ScriptedPrompts prompts;

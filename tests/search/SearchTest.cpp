@@ -1,8 +1,11 @@
 #include "search/Search.h"
+#include "Iconv.h"
 #include "ReplaceAllInBuffer.h"
 #include "SlowSearch.h"
 
 #include <gtest/gtest.h>
+
+#include <QChar>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +19,8 @@ constexpr TFindOptions kDown = frDown, kUp = 0;
 using test::ReplaceAllInBuffer;
 using test::slowFind;
 using test::slowIsBreak;
+using test::slowNextWordStart;
+using test::slowUpperCase;
 
 struct Doc {
     std::string text;
@@ -47,7 +52,7 @@ bool slowFindInDoc(Doc& d, const std::string& find, TFindOptions options) {
 
 // The replace button's loop, one replacement and one text copy at a time.
 void slowReplaceAll(Doc& d, const std::string& find, const std::string& with, TFindOptions options) {
-    if (UpperCase(d.text.substr(d.selStart, d.selLength)) == UpperCase(find)) replaceSel(d, with);
+    if (slowUpperCase(d.text.substr(d.selStart, d.selLength)) == slowUpperCase(find)) replaceSel(d, with);
     bool found = slowFindInDoc(d, find, options);
     while (found) {
         replaceSel(d, with);
@@ -66,18 +71,17 @@ void fastReplaceAll(Doc& d, const std::string& find, const std::string& with, TF
 
 // ---- The code page's capitals and delimiters ----
 
+// What each byte is comes from the system's Windows-1250 table, its capital from Qt: a
+// letter goes to its capital where the code page has one, anything else stays.
 TEST(Search, UpperCaseMapsEachSmallLetterToItsCapitalAndNothingElse) {
-    std::array<int, 256> expected;
-    for (int c = 0; c < 256; ++c) expected[c] = c;
-    for (int c = 'a'; c <= 'z'; ++c) expected[c] = c - 32;
-    for (auto [small, capital] : {std::pair{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F},
-                                  {0xB3, 0xA3}, {0xB9, 0xA5}, {0xBA, 0xAA}, {0xBE, 0xBC}, {0xBF, 0xAF}})
-        expected[small] = capital;
-    for (int c = 0xE0; c <= 0xFE; ++c)
-        if (c != 0xF7) expected[c] = c - 32;
-    for (int c = 0; c < 256; ++c) EXPECT_EQ(UpperCaseMap()[c], expected[c]) << "byte " << c;
+    for (int c = 0; c < 256; ++c) {
+        const std::optional<char32_t> character = test::iconvCharacter("CP1250", static_cast<unsigned char>(c));
+        const char32_t capital = character ? QChar::toUpper(*character) : 0;
+        const int expected = character ? test::iconvByte("CP1250", capital).value_or(c) : c;
+        EXPECT_EQ(UpperCaseMap()[c], expected) << "byte " << c;
+    }
     for (int kept : {0xDF, 0xB5, 0xFF, 0xF7, 0xD7}) EXPECT_EQ(UpperCaseMap()[kept], kept) << "byte " << kept;
-    EXPECT_EQ(UpperCase("\xE8" "as \x9A\xFD\xDF"), "\xC8" "AS \x8A\xDD\xDF");
+    EXPECT_TRUE(SameTextIgnoringCase("\xE8" "as \x9A\xFD\xDF", "\xC8" "AS \x8A\xDD\xDF"));
 }
 
 TEST(Search, WordBreakCharsHoldAllButDigitsAndAsciiLettersAndUpperCasingKeepsTheClass) {
@@ -90,6 +94,7 @@ TEST(Search, WordBreakCharsHoldAllButDigitsAndAsciiLettersAndUpperCasingKeepsThe
     EXPECT_EQ(members, 194);
 }
 
+// The word scan of the model the search is checked against.
 TEST(Search, NextWordStartPassesOverTheWordAtTheStartDownAndTakesItUp) {
     struct Case {
         const char* text;
@@ -103,7 +108,7 @@ TEST(Search, NextWordStartPassesOverTheWordAtTheStartDownAndTakesItUp) {
     };
     for (const Case& c : cases) {
         int32_t p = c.p;
-        bool found = NextWordStart(c.text, p, c.last, c.down);
+        bool found = slowNextWordStart(c.text, p, c.last, c.down);
         EXPECT_EQ(found, c.found) << c.text << " from " << c.p;
         if (found) { EXPECT_EQ(p, c.at) << c.text << " from " << c.p; }
     }
@@ -239,7 +244,7 @@ TEST(Search, ReplaceAllAgreesWithTheLoopOnGeneratedCases) {
         doc.selStart = std::uniform_int_distribution<int32_t>(0, n)(rng);
         doc.selLength = round % 2 ? 0 : std::uniform_int_distribution<int32_t>(0, n - doc.selStart)(rng);
         std::string find = round % 400 == 0 ? std::string() : randomSearchText(rng, doc.text);
-        if (round % 7 == 0 && doc.selLength > 0) find = UpperCase(doc.text.substr(doc.selStart, doc.selLength));
+        if (round % 7 == 0 && doc.selLength > 0) find = slowUpperCase(doc.text.substr(doc.selStart, doc.selLength));
         std::string with = randomText(rng, 3);
         if (round % 5 == 0) with = find + with;  // holds the find text
         TFindOptions options = frDown | frReplaceAll | (static_cast<TFindOptions>(round % 4) << 1);

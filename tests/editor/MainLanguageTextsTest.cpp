@@ -2,11 +2,11 @@
 #include "languages/LanguageSeed.h"
 #include "languages/LanguageStore.h"
 #include "ScriptedPrompts.h"
+#include "StoreLockHolder.h"
 #include "TempStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTest>
 #include <QStandardPaths>
 
@@ -74,41 +74,7 @@ TEST(MainLanguageTexts, ADamagedStoreIsNamedAndTheWindowStillSpeaksEnglish) {
     expectTexts(form, English);
 }
 
-// Another program in the middle of a write: the sqlite3 shell holding the write lock.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& store) {
-        m_shell.start(QStringLiteral("sqlite3"), {QString::fromStdString(store)});
-        m_shell.write("BEGIN IMMEDIATE;\nINSERT INTO vals(key, name, fold, type, data) VALUES(-1, 'x', 'x', 1, '');\n"
-                      "SELECT 'locked';\n");
-        while (!m_shell.readAllStandardOutput().contains("locked") && m_shell.waitForReadyRead(5000)) {
-        }
-    }
-    ~LockHolder() {
-        m_shell.closeWriteChannel();
-        m_shell.kill();
-        m_shell.waitForFinished();
-    }
-
-private:
-    QProcess m_shell;
-};
-
-TEST(MainLanguageTexts, AStoreLockedBeforeSeedingGivesTheBuiltInTextsAndOneNotice) {
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";
-    test::TempStore store;
-    ASSERT_TRUE(RegistryFile(store.path()).usable());  // tables, no language
-    LockHolder lock(store.path());
-    test::ScriptedPrompts prompts;
-    TMainForm form;
-    expectTexts(form, English);  // at once, before any wait
-    EXPECT_TRUE(prompts.notices.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.notices.isEmpty(); }, 10000));
-    QTest::qWait(100);
-    EXPECT_EQ(prompts.notices.size(), 1) << prompts.notices.join('|').toStdString();
-    EXPECT_TRUE(prompts.warnings.isEmpty());
-    expectTexts(form, English);
-}
+using LockHolder = test::StoreLockHolder;
 
 TEST(MainLanguageTexts, AStoreReleasedSoonAfterTheStartIsSeededAndRead) {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 is missing";

@@ -32,7 +32,7 @@ TEST(Regedit, ImportThenExportGivesTheTextBack) {
     RegistryFile file(temp.path());
     std::string text = Text;
     std::istringstream in(text.insert(10, Intermediate));
-    ImportRegedit(file, in);
+    WriteRegedit(file, ReadRegedit(in));
     auto key = file.openKey(HKEY_LOCAL_MACHINE, "software\\kiv\\kiveditor\\ČEŠTINA\\dialogs");
     ASSERT_TRUE(key);
     EXPECT_EQ(file.queryValue(*key, "Count")->data, std::string("\x0a\0\0\0", 4));
@@ -53,7 +53,7 @@ TEST(Regedit, LongHexListsMayContinueOnTheNextLine) {
     test::TempStore temp;
     RegistryFile file(temp.path());
     std::istringstream in("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"B\"=hex:01,02,\\\r\n  03\r\n");
-    ImportRegedit(file, in);
+    WriteRegedit(file, ReadRegedit(in));
     EXPECT_EQ(file.queryValue(*file.openKey(HKEY_LOCAL_MACHINE, "K"), "B")->data, "\x01\x02\x03");
 }
 
@@ -67,7 +67,7 @@ TEST(Regedit, KeysMayLieAsDeepAsTheLimit) {
     test::TempStore temp;
     RegistryFile file(temp.path());
     std::istringstream in("REGEDIT4\n[HKEY_LOCAL_MACHINE" + deep(MaxKeyDepth) + "]\n\"v\"=\"x\"\n");
-    ImportRegedit(file, in);
+    WriteRegedit(file, ReadRegedit(in));
     const std::string path = deep(MaxKeyDepth).substr(1);
     auto key = file.openKey(HKEY_LOCAL_MACHINE, path);
     ASSERT_TRUE(key);
@@ -108,7 +108,7 @@ TEST(Regedit, UnreadableTextNamesItsLine) {
         RegistryFile file(temp.path());
         std::istringstream in(text);
         try {
-            ImportRegedit(file, in);
+            WriteRegedit(file, ReadRegedit(in));
             ADD_FAILURE() << "no exception for " << text;
         } catch (const ERegistryException& e) {
             EXPECT_EQ(e.what(), message);

@@ -105,7 +105,7 @@ TEST(RegeditRoundTrip, EveryExportedStoreImportsBackIntoTheSameStore) {
         ExportRegedit(original, Root, exported);
         std::istringstream in(exported.str());
         try {
-            ImportRegedit(copy, in);
+            WriteRegedit(copy, ReadRegedit(in));
         } catch (const ERegistryException& e) {
             FAIL() << e.what() << "\n" << exported.str();
         }

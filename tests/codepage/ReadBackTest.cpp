@@ -3,10 +3,9 @@
 #include "codepage/CodePage.h"
 #include "codepage/ReadBack.h"
 #include "base/ReadableName.h"
+#include "Iconv.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <cstdio>
 #include <fstream>
@@ -17,19 +16,7 @@
 namespace kiv {
 namespace {
 
-// The character iconv gives for one byte of a code page, or nothing where it defines none.
-std::optional<char32_t> iconvCharacter(const char* codePage, unsigned char byte) {
-    iconv_t cd = iconv_open("UTF-32LE", codePage);
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codePage;
-    char in = static_cast<char>(byte);
-    char32_t out = 0;
-    char* inPtr = &in;
-    char* outPtr = reinterpret_cast<char*>(&out);
-    size_t inLeft = 1, outLeft = sizeof out;
-    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    return ok ? std::optional<char32_t>(out) : std::nullopt;
-}
+using test::iconvCharacter;
 
 // The five bytes Windows-1250 leaves undefined stand for the C1 control of the same number.
 char32_t windows1250(unsigned char b) {
@@ -135,7 +122,7 @@ std::string readmeTables() {
 }
 
 TEST(ReadBackTable, TheReadmeListsEveryAffectedCharacterAsTheTableSays) {
-    std::ifstream in(KIV_SOURCE_DIR "/README.md", std::ios::binary);
+    std::ifstream in(std::string(KIV_SOURCE_DIR) + "/README.md", std::ios::binary);
     const std::string readme((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(readme.find(readmeTables()), std::string::npos) << "put these tables into the README:\n"
                                                               << readmeTables();
