@@ -6,6 +6,7 @@
 # - a 20 MB single line: idle, against an empty file's start-up.
 #   bench/load_bench.sh [RUNS]      (default 3; prints each run and the medians)
 #   ROWS="line20MB empty" bench/load_bench.sh 1
+#   EARLIER=../old/build/kivedit bench/load_bench.sh   also times an earlier build, in the same run
 # Needs Xvfb and xdotool (scripts/deps installs them) and about 3 GB of free disk.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,13 +26,13 @@ now() { date +%s.%N; }
 since() { printf "%.2f" "$(echo "$(now) - $1" | bc)"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 
-# Prints "WINDOW CAPTION IDLE PEAK_MIB" for one start of the program on $1.
+# Prints "WINDOW CAPTION IDLE PEAK_MIB" for one start of the program $1 on $2.
 run_editor() {
-  local file=$1 start pid window=- caption=- idle last t quiet=0
+  local binary=$1 file=$2 start pid window=- caption=- idle last t quiet=0
   sync  # the previous run's writes are not this one's
   cat "$file" > /dev/null  # warm, as for tr: the disk's cache is not what is measured
   start=$(now)
-  "$here/build/kivedit" "$file" >/dev/null 2>&1 &
+  "$binary" "$file" >/dev/null 2>&1 &
   pid=$!
   while kill -0 $pid 2>/dev/null; do
     [ "$window" = - ] && xdotool search --onlyvisible --pid $pid >/dev/null 2>&1 && window=$(since "$start")
@@ -70,11 +71,13 @@ for row in "${rows[@]}"; do
   : > "$work/runs-$row"
   for _ in $(seq "$runs"); do
     [ "$row" = 1GB ] && echo "tr $(run_tr "$file")" >> "$work/runs-$row"
-    echo "kivedit $(run_editor "$file")" >> "$work/runs-$row"
+    echo "kivedit $(run_editor "$here/build/kivedit" "$file")" >> "$work/runs-$row"
+    [ -n "${EARLIER:-}" ] && echo "earlier $(run_editor "$EARLIER" "$file")" >> "$work/runs-$row"
   done
   echo "== $row"; cat "$work/runs-$row"
   for col in 2 3 4 5; do
     med[$row,$col]=$(awk -v c=$col '$1 == "kivedit" {print $c}' "$work/runs-$row" | median)
+    med[$row,e$col]=$(awk -v c=$col '$1 == "earlier" {print $c}' "$work/runs-$row" | median)
   done
   med[$row,tr]=$(awk '$1 == "tr" {print $2}' "$work/runs-$row" | median)
 done
@@ -86,4 +89,10 @@ for row in "${rows[@]}"; do
   if [ "$row" = 1GB ]; then base="tr ${med[$row,tr]} s"; rc=$(ratio "${med[$row,3]}" "${med[$row,tr]}"); ri=$(ratio "${med[$row,4]}" "${med[$row,tr]}"); fi
   if [ "$row" = line20MB ] && [ -n "${med[empty,4]:-}" ]; then base="empty ${med[empty,4]} s"; ri=$(ratio "${med[$row,4]}" "${med[empty,4]}"); fi
   echo "| $row | ${med[$row,2]} | ${med[$row,3]} | ${med[$row,4]} | ${med[$row,5]} | $base | $rc | $ri |"
+  if [ -n "${EARLIER:-}" ]; then
+    rc=-; ri=-
+    if [ "$row" = 1GB ]; then rc=$(ratio "${med[$row,e3]}" "${med[$row,tr]}"); ri=$(ratio "${med[$row,e4]}" "${med[$row,tr]}"); fi
+    if [ "$row" = line20MB ] && [ -n "${med[empty,e4]:-}" ]; then ri=$(ratio "${med[$row,e4]}" "${med[empty,e4]}"); fi
+    echo "| $row (earlier) | ${med[$row,e2]} | ${med[$row,e3]} | ${med[$row,e4]} | ${med[$row,e5]} | | $rc | $ri |"
+  fi
 done
