@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
     kiv::EditControl edit;
     edit.resize(700, 440);
     edit.show();
-    edit.loadFromFile(path);
+    {
+        kiv::TextLoad load(edit, static_cast<int64_t>(3 * text.size()));
+        load.add(text.data(), text.size());
+        load.commit();
+    }
 
     QsciScintilla plain;
     plain.setUtf8(true);

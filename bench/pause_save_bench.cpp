@@ -2,6 +2,7 @@
 // pauses: the text of 10 MB and 100 MB taken out of the edit control, made Windows-1250
 // and written as a new copy beside the file, against writing the same bytes to a file
 // with one write() call, measured in the same run.
+#include "codepage/CodePage.h"
 #include "document/WorkingCopy.h"
 #include "platform/Application.h"
 #include "editcontrol/EditControl.h"
@@ -55,9 +56,12 @@ int main(int argc, char** argv) {
         const std::string bytes = text(mib << 20);
         std::ofstream(path, std::ios::binary) << bytes;
         kiv::EditControl edit;
-        auto copy = kiv::WorkingCopy::open(path, [](const kiv::Leftover&) { return kiv::LeftoverChoice::Discard; });
-        kiv::FileReader reader = copy->readCopy();
-        edit.loadFrom(reader);
+        // Opened as the program opens a file: the text goes into the control as the copy is made.
+        kiv::TextLoad load(edit, kiv::EstimatedEditUtf8Size(path));
+        auto copy = kiv::WorkingCopy::open(
+            path, [](const kiv::Leftover&) { return kiv::LeftoverChoice::Discard; }, {},
+            [&](const char* data, size_t n) { load.add(data, n); });
+        load.commit();
         edit.replaceRange(0, 0, "typed ");
 
         const double pause = median(repeat, [&] {

@@ -131,7 +131,6 @@ bool EditControl::isUndoAvailable() const { return m_edit->isUndoAvailable(); }
 bool EditControl::isRedoAvailable() const { return m_edit->isRedoAvailable(); }
 void EditControl::clearUndoHistory() { m_edit->clearUndoHistory(); }
 
-void EditControl::loadFromFile(const std::string& path) { m_edit->loadFromFile(path); }
 TextLoad::TextLoad(EditControl& edit, int64_t utf8Size) : m_edit(*edit.m_edit), m_utf8Size(utf8Size) {}
 
 TextLoad::~TextLoad() {
@@ -160,10 +159,6 @@ void TextLoad::start() {
     m_started = true;
 }
 
-void EditControl::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
-    m_edit->loadFrom(reader, progress, utf8Size);
-}
-void EditControl::saveToFile(const std::string& path) const { m_edit->saveToFile(path); }
 void EditControl::writeText(ByteSink& sink) const { m_edit->writeText(sink); }
 void EditControl::clearAll() { m_edit->clearAll(); }
 LineEnd EditControl::lineEnd() const { return m_edit->lineEnd(); }

@@ -6,7 +6,7 @@
 #include "editcontrol/DocumentWatch.h"
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
-#include "files/Files.h"
+#include "files/Files.h"  // ByteSink
 
 #include <QFrame>
 #include <QWidget>
@@ -62,17 +62,8 @@ public:
     // Forgets every undo step; the text stays as it is.
     void clearUndoHistory();
 
-    // Replaces the whole content with the file's bytes and clears the modified flag and
-    // the undo history. On failure the previous content stays. Throws EInOutError.
-    void loadFromFile(const std::string& path);
-    // progress, when given, hears the bytes loaded so far after each piece; an exception it
-    // throws ends the load with the previous content in place.
-    using LoadProgress = std::function<void(int64_t)>;
-    // utf8Size, when known (not 0), is the size of the text's UTF-8 form: the document is
-    // made that big at once instead of growing on the way.
-    void loadFrom(FileReader& reader, const LoadProgress& progress = {}, int64_t utf8Size = 0);
-    // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
-    void saveToFile(const std::string& path) const;
+    // The whole text as Windows-1250 bytes, piece by piece; the text comes in through a
+    // TextLoad (below). The control reads and writes no file itself.
     void writeText(ByteSink& sink) const;
     // Text that came in (typed, pasted, dropped, replaced in) since the document was loaded
     // or cleared, or since forgetInserted(): each piece at its character offset, as

@@ -221,28 +221,6 @@ void ScintillaEdit::replaceRangeUtf8(int32_t start, int32_t length, const char* 
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
-void ScintillaEdit::loadFromFile(const std::string& path) {
-    FileReader reader(path, OpenFor::Read);
-    loadFrom(reader);
-}
-
-void ScintillaEdit::loadFrom(FileReader& reader, const LoadProgress& progress, int64_t utf8Size) {
-    beginLoad(utf8Size > 0 ? utf8Size : reader.size() + reader.size() / 16);
-    try {
-        std::unique_ptr<char[]> chunk(new char[kChunk]);
-        int64_t done = 0;
-        while (size_t n = reader.read(chunk.get(), kChunk)) {
-            appendLoad(chunk.get(), n);
-            done += static_cast<int64_t>(n);
-            if (progress) progress(done);
-        }
-    } catch (...) {
-        abandonLoad();
-        throw;
-    }
-    commitLoad();
-}
-
 void ScintillaEdit::beginLoad(int64_t utf8Size) {
     m_load = std::make_unique<Loading>();
     m_load->capacity = utf8Size;
@@ -339,12 +317,6 @@ void ScintillaEdit::showFromTheStart() {
     // the caret into view, lays out no line.
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
     SendScintilla(SCI_SETXOFFSET, 0UL);
-}
-
-void ScintillaEdit::saveToFile(const std::string& path) const {
-    SafeFileWriter writer(path);
-    writeText(writer);
-    writer.commit();
 }
 
 void ScintillaEdit::writeText(ByteSink& writer) const {

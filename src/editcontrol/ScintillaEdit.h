@@ -41,24 +41,13 @@ public:
     // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
     void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
 
-    // Replaces the whole content with the file's bytes and clears the modified flag and
-    // the undo history. On failure the previous content stays. Throws EInOutError.
-    void loadFromFile(const std::string& path);
-    // progress, when given, hears the bytes loaded so far after each piece; an exception it
-    // throws ends the load with the previous content in place.
-    using LoadProgress = std::function<void(int64_t)>;
-    // utf8Size, when known (not 0), is the size of the text's UTF-8 form: the document is
-    // made that big at once instead of growing on the way.
-    void loadFrom(FileReader& reader, const LoadProgress& progress = {}, int64_t utf8Size = 0);
-    // The same piece by piece (see TextLoad): a new document takes the pieces; it replaces
+    // New text piece by piece (see TextLoad): a new document takes the pieces; it replaces
     // the content at commitLoad(), and abandonLoad() puts the previous one back.
     void beginLoad(int64_t utf8Size);
     void appendLoad(const char* text, size_t n);
     void restartLoad();
     void commitLoad();
     void abandonLoad();
-    // Writes the whole text as bytes (see SafeFileWriter). Throws EInOutError.
-    void saveToFile(const std::string& path) const;
     void writeText(ByteSink& sink) const;
     void clearAll();  // empty document, modified flag clear, no undo history
 

@@ -1,6 +1,7 @@
 #include "editcontrol/EditAccessible.h"
 #include "editcontrol/EditControl.h"
-#include "TempDir.h"
+#include "ControlText.h"
+#include "ControlText.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -127,7 +128,6 @@ struct Heard {
 };
 
 TEST(EditAccessible, EditsAreToldWithTheChangeOnly) {
-    test::TempDir dir;
     EditControl edit;
     std::vector<Heard> heard;
     EditAccessible::announceChanges(&edit, {[] { return true; }, [&heard](QAccessibleEvent* event) {
@@ -137,7 +137,7 @@ TEST(EditAccessible, EditsAreToldWithTheChangeOnly) {
                                                      heard.push_back({event->type(), e->changePosition(), e->textRemoved()});
                                              }});
 
-    edit.loadFromFile(dir.write("doc.txt", kText));  // a new document: not an edit
+    test::loadText(edit, kText);  // a new document: not an edit
     edit.setSelStart(14);
     edit.replaceSel("\xBE\r\n");
     edit.undo();

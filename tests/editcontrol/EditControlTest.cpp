@@ -1,4 +1,5 @@
 #include "editcontrol/EditControlForTests.h"
+#include "ControlText.h"
 #include "TempDir.h"
 
 #include <QApplication>
@@ -14,7 +15,8 @@ namespace kiv {
 namespace {
 
 using test::allBytes;
-using test::readBytes;
+using test::loadText;
+using test::savedText;
 using test::TempDir;
 
 TEST(EditControl, LoadAndSaveKeepEveryByteAndLineEnd) {
@@ -26,30 +28,25 @@ TEST(EditControl, LoadAndSaveKeepEveryByteAndLineEnd) {
         std::string("text with \0 inside\r\n", 20) + allBytes() + allBytes(),
     };
     for (const std::string& bytes : cases) {
-        TempDir dir;
         EditControl edit;
-        edit.loadFromFile(dir.write("in", bytes));
+        loadText(edit, bytes);
         EXPECT_EQ(edit.textLength(), static_cast<int32_t>(bytes.size()));
         EXPECT_EQ(edit.textBytes(), bytes);
         EXPECT_FALSE(edit.isModified());
-        edit.saveToFile(dir.path("out"));
-        EXPECT_EQ(readBytes(dir.path("out")), bytes);
+        EXPECT_EQ(savedText(edit), bytes);
     }
 }
 
 TEST(EditControl, EachLoadAndClearStartsAtTheTopLeft) {
-    TempDir dir;
     std::string wide;
     for (int line = 0; line < 200; ++line) wide += std::string(300, 'x') + "\n";
-    const std::string path = dir.write("wide.txt", wide);
-    const std::string shortFile = dir.write("short.txt", "ab\n");
     EditControl edit;
     edit.setWordWrap(false);
     edit.resize(300, 200);
     edit.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
     for (bool clear : {false, true}) {
-        edit.loadFromFile(path);
+        loadText(edit, wide);
         scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 100UL);
         scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 900UL);
         QApplication::processEvents();
@@ -57,18 +54,22 @@ TEST(EditControl, EachLoadAndClearStartsAtTheTopLeft) {
         if (clear)
             edit.clearAll();
         else
-            edit.loadFromFile(shortFile);
+            loadText(edit, "ab\n");
         EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << clear;
         EXPECT_EQ(scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0) << clear;
     }
 }
 
 TEST(EditControl, FailedLoadKeepsThePreviousText) {
-    TempDir dir;
     EditControl edit;
-    edit.loadFromFile(dir.write("in", "kept"));
-    EXPECT_ANY_THROW(edit.loadFromFile(dir.path("missing")));
+    loadText(edit, "kept");
+    {
+        TextLoad load(edit, 64);
+        load.add("half of a new ", 14);
+        // The reading failed: the load ends without commit().
+    }
     EXPECT_EQ(edit.textBytes(), "kept");
+    EXPECT_FALSE(edit.isModified());
 }
 
 TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
@@ -80,9 +81,8 @@ TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
                  {"a\rb\rc", EditControl::LineEnd::Cr},
                  {"no line end", EditControl::LineEnd::Lf}};
     for (const Case& c : cases) {
-        TempDir dir;
         EditControl edit;
-        edit.loadFromFile(dir.write("in", c.text));
+        loadText(edit, c.text);
         EXPECT_EQ(edit.lineEnd(), c.mode) << c.text;
     }
 }
@@ -190,12 +190,10 @@ TEST(EditControl, ChunkBoundariesInsideMultiByteCharactersKeepEveryByte) {
     // control, so that the load's and the save's 1 MiB pieces end inside characters.
     std::string bytes;
     for (int i = 0; bytes.size() < (3u << 20) + 17; ++i) bytes += (i % 7 == 0) ? "\x80\x9A" : "\x8A\xE8\x9E";
-    TempDir dir;
     EditControl edit;
-    edit.loadFromFile(dir.write("long", bytes));
+    loadText(edit, bytes);
     EXPECT_EQ(edit.textLength(), static_cast<int32_t>(bytes.size()));
-    edit.saveToFile(dir.path("out"));
-    EXPECT_TRUE(test::sameBytes(readBytes(dir.path("out")), bytes));
+    EXPECT_TRUE(test::sameBytes(savedText(edit), bytes));
 }
 
 }  // namespace

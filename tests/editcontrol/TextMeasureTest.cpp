@@ -3,6 +3,7 @@
 #include "codepage/Cp1250.h"
 #include "editcontrol/EditControlForTests.h"
 #include "ShownPlaces.h"
+#include "ControlText.h"
 #include "TempDir.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@
 namespace kiv {
 namespace {
 
+using test::loadText;
+using test::savedText;
 using test::TempDir;
 
 using test::kProgramFont;
@@ -68,7 +71,7 @@ TEST(TextMeasure, EveryCharacterStandsWhereQtLaysItOut) {
     const std::string text = printableCodePage();
     EditControl edit;
     prepare(edit, false, 4000);
-    edit.loadFromFile(dir.write("in", text));
+    loadText(edit, text);
     const std::vector<double> expected = qtPlaces(toQString(text), edit.viewport());
     const long x0 = xOfCharacter(edit, 0);
     for (size_t i = 0; i <= text.size(); ++i)
@@ -84,7 +87,7 @@ TEST(TextMeasure, CharactersFarIntoAVeryLongLineKeepTheirPlaces) {
     for (int i = 0; i < 1'000'000; ++i) line += word + " ";
     EditControl edit;
     prepare(edit, true, 600);
-    edit.loadFromFile(dir.write("in", line));
+    loadText(edit, line);
     const std::vector<double> places = qtPlaces(toQString(word), edit.viewport());
     const long start = static_cast<long>(line.size()) - 6;
     const long x0 = xOfCharacter(edit, start);
@@ -104,7 +107,7 @@ TEST(TextMeasure, EveryCopyOfARunInALongLineStandsAlike) {
     while (line.size() < 200'000) line += run;
     EditControl edit;
     prepare(edit, false);
-    edit.loadFromFile(dir.write("in", line));
+    loadText(edit, line);
     auto x = [&](long pos) {
         return scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
     };
@@ -135,7 +138,7 @@ TEST(TextMeasure, LinesAroundTheWrapWidthTakeTheSubLinesTheirLayoutGives) {
     for (int n = 20; n < 80; ++n) text += "\x84" + std::string(n / 2, 'e') + "\x93 \x96 " + std::string(n / 3, '\x80') + "\n";
     EditControl edit;
     prepare(edit, true, 300);
-    edit.loadFromFile(dir.write("in", text));
+    loadText(edit, text);
     settle();
     const long lines = scintillaForTests(edit).SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     int wrapped = 0;
@@ -178,7 +181,7 @@ TEST(TextMeasure, ALoadWhoseWindowWidthChangesWrapsForTheLastWidth) {
     settle();
     EditControl fresh;
     prepare(fresh, true, 330);
-    fresh.loadFromFile(dir.write("fresh", text));
+    loadText(fresh, text);
     settle();
     EXPECT_EQ(placesOf(edit, 501), placesOf(fresh, 501));
 }

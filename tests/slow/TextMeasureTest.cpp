@@ -2,6 +2,7 @@
 // edited every way must stand as a fresh layout of the same text.
 #include "editcontrol/EditControlForTests.h"
 #include "ShownPlaces.h"
+#include "ControlText.h"
 #include "TempDir.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@
 namespace kiv {
 namespace {
 
+using test::loadText;
+using test::savedText;
 using test::TempDir;
 
 using test::kProgramFont;
@@ -29,7 +32,7 @@ TEST(TextMeasure, AnEditedLongLineLaysOutAsIfLoadedAfresh) {
     for (int i = 0; line.size() < 300'000; ++i) line += words[(i * 7 + i / 3) % 6];
     EditControl edit;
     prepare(edit);
-    edit.loadFromFile(dir.write("in", line));
+    loadText(edit, line);
     settle();
     placesOf(edit, 4001);
 
@@ -62,7 +65,7 @@ TEST(TextMeasure, AnEditedLongLineLaysOutAsIfLoadedAfresh) {
 
         EditControl fresh;
         prepare(fresh);
-        fresh.loadFromFile(dir.write("fresh", edit.textBytes()));
+        loadText(fresh, edit.textBytes());
         settle();
         const auto expected = placesOf(fresh, 997);
         EXPECT_EQ(edited.size(), expected.size());
