@@ -2,6 +2,7 @@
 
 #include "codepage/Cp1250.h"
 
+#include "editcontrol/EditAccessible.h"
 #include "editcontrol/EditControlForTests.h"
 #include "editcontrol/ScintillaEdit.h"
 
@@ -15,7 +16,18 @@
 
 namespace kiv {
 
-EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(new ScintillaEdit(this)) {
+namespace {
+
+// The text's accessible face is known before the component is made, so that assistive
+// technology never meets the library's own.
+ScintillaEdit* makeComponent(QWidget* parent) {
+    EditAccessible::installFactory();
+    return new ScintillaEdit(parent);
+}
+
+}  // namespace
+
+EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(makeComponent(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_edit);
@@ -31,6 +43,7 @@ EditControl::EditControl(QWidget* parent) : QWidget(parent), m_edit(new Scintill
         if (change.kind == DocumentWatch::Kind::Deleted) m_inserted.deleted(change.position, change.length);
     });
     m_watch->watch(m_edit->documentHandle());
+    EditAccessible::announceChanges(m_edit);
     connect(m_edit, &ScintillaEdit::documentReplaced, this, [this] {
         m_inserted.clear();
         m_watch->watch(m_edit->documentHandle());

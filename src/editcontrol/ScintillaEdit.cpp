@@ -1,7 +1,6 @@
 #include "editcontrol/ScintillaEdit.h"
 
 #include "codepage/Cp1250.h"
-#include "editcontrol/EditAccessible.h"
 #include "files/Files.h"
 #include "editcontrol/LineEnds.h"
 #include "editcontrol/Utf8Count.h"
@@ -38,7 +37,6 @@ bool isCodePageCharacter(QChar c) {
 }  // namespace
 
 ScintillaEdit::ScintillaEdit(QWidget* parent) : QsciScintilla(parent) {
-    EditAccessible::installFactory();
     setUtf8(true);
     prepareDocument();
     for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
@@ -52,7 +50,6 @@ ScintillaEdit::ScintillaEdit(QWidget* parent) : QsciScintilla(parent) {
     setBackspaceUnindents(false);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &ScintillaEdit::onUpdateUi);
     releaseUncommonKeys();
-    EditAccessible::announceChanges(this);
 }
 
 void ScintillaEdit::releaseUncommonKeys() {
