@@ -128,8 +128,8 @@ void EditControl::setTextBytes(const std::string& text) { m_edit->setTextBytes(t
 void EditControl::replaceRange(int32_t start, int32_t length, const std::string& text) {
     m_edit->replaceRange(start, length, text);
 }
-void EditControl::replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size) {
-    m_edit->replaceRangeUtf8(start, length, utf8, size);
+void EditControl::replaceRanges(const std::vector<CharacterRange>& ranges, const std::string& with) {
+    m_edit->replaceRanges(ranges, with);
 }
 void EditControl::deleteSelection() { m_edit->deleteSelection(); }
 void EditControl::selectAll() { m_edit->selectAll(); }

@@ -46,8 +46,10 @@ public:
     // Replaces the characters [start, start + length) by text as one undo step; the caret
     // stands after the text, nothing selected.
     void replaceRange(int32_t start, int32_t length, const std::string& text);
-    // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
-    void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
+    // Replaces each of the ranges (characters [start, end), in order, not overlapping) by
+    // with, as one undo step; the caret stands after the last, nothing selected. The text
+    // between them is not converted: it stays as the control holds it.
+    void replaceRanges(const std::vector<CharacterRange>& ranges, const std::string& with);
     void deleteSelection();
     void selectAll();
     void cut();

@@ -205,12 +205,47 @@ void ScintillaEdit::setTextBytes(const std::string& text) {
 void ScintillaEdit::replaceRange(int32_t start, int32_t length, const std::string& text) {
     // Not zero-filled: of the 3 bytes a character may take, the pages never written cost nothing.
     std::unique_ptr<char[]> utf8(new char[3 * text.size() + 1]);
-    replaceRangeUtf8(start, length, utf8.get(), cp1250::toUtf8(text.data(), text.size(), utf8.get()));
+    replaceBytes(bytePosition(start), bytePosition(start + std::max<int32_t>(length, 0)), utf8.get(),
+                 cp1250::toUtf8(text.data(), text.size(), utf8.get()));
 }
 
-void ScintillaEdit::replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size) {
-    long from = bytePosition(start);
-    long to = bytePosition(start + std::max<int32_t>(length, 0));
+namespace {
+
+// The byte count characters on from byte at of the control's UTF-8 (which ends in a NUL).
+long characterAfter(const char* text, long at, int32_t count) {
+    for (; count > 0; --count) {
+        ++at;
+        while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+void ScintillaEdit::replaceRanges(const std::vector<CharacterRange>& ranges, const std::string& with) {
+    if (ranges.empty()) return;
+    const std::string withUtf8 = cp1250::toUtf8(with);
+    // Each range's place is walked to from the one before, so that many replacements in
+    // one long line cost one pass over it.
+    const long first = bytePosition(ranges.front().start);
+    const char* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    std::string out;
+    const long span = std::min<long>(SendScintilla(SCI_GETLENGTH) - first,
+                                     3L * (ranges.back().end - ranges.front().start));
+    out.reserve(static_cast<size_t>(span) + ranges.size() * withUtf8.size());
+    long byte = first;
+    int32_t character = ranges.front().start;
+    for (const CharacterRange& range : ranges) {
+        const long start = characterAfter(text, byte, range.start - character);
+        out.append(text + byte, static_cast<size_t>(start - byte));
+        out += withUtf8;
+        byte = characterAfter(text, start, range.end - range.start);
+        character = range.end;
+    }
+    replaceBytes(first, byte, out.data(), out.size());
+}
+
+void ScintillaEdit::replaceBytes(long from, long to, const char* utf8, size_t size) {
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(size), utf8);

@@ -38,8 +38,7 @@ public:
     // Replaces the characters [start, start + length) by text as one undo step; the caret
     // stands after the text, nothing selected.
     void replaceRange(int32_t start, int32_t length, const std::string& text);
-    // The same with the text already in the control's UTF-8 form (cp1250::toUtf8).
-    void replaceRangeUtf8(int32_t start, int32_t length, const char* utf8, size_t size);
+    void replaceRanges(const std::vector<CharacterRange>& ranges, const std::string& with);
 
     // New text piece by piece (see TextLoad): a new document takes the pieces; it replaces
     // the content at commitLoad(), and abandonLoad() puts the previous one back.
@@ -117,6 +116,8 @@ protected:
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
 private:
+    // Bytes [from, to) of the control's UTF-8 replaced by utf8, as one undo step.
+    void replaceBytes(long from, long to, const char* utf8, size_t size);
     long bytePosition(int32_t character) const;
     int32_t characterPosition(long byte) const;
     const char* textAt(long byte, size_t length) const;  // the document's bytes, in one piece

@@ -1,10 +1,8 @@
 // The search on the edit control: a copy of its text searched from its selection.
 #include "search/SearchInEdit.h"
-#include "codepage/Cp1250.h"
 #include "editcontrol/EditControl.h"
 
-#include <cstring>
-#include <memory>
+#include <vector>
 
 namespace kiv {
 
@@ -36,22 +34,10 @@ int32_t ReplaceAllInEdit(EditControl& edit, const std::string& findText, const s
     const std::vector<TTextRange> ranges =
         ReplaceAllRanges(text, edit.selStart(), edit.selLength(), findText, options, progress);
     if (ranges.empty()) return 0;
-    // The new text goes straight into the control's UTF-8 form, in a buffer large enough
-    // for any outcome; the pages never written cost nothing.
-    const std::string with = cp1250::toUtf8(replaceText);
-    const int64_t start = ranges.front().start;
-    const int64_t end = int64_t{ranges.back().start} + ranges.back().length;
-    std::unique_ptr<char[]> utf8(new char[3 * static_cast<size_t>(end - start) + ranges.size() * with.size() + 1]);
-    char* out = utf8.get();
-    int64_t copied = start;
-    for (const TTextRange& range : ranges) {
-        out += cp1250::toUtf8(text.data() + copied, static_cast<size_t>(range.start - copied), out);
-        std::memcpy(out, with.data(), with.size());
-        out += with.size();
-        copied = int64_t{range.start} + range.length;
-    }
-    edit.replaceRangeUtf8(static_cast<int32_t>(start), static_cast<int32_t>(end - start), utf8.get(),
-                          static_cast<size_t>(out - utf8.get()));
+    std::vector<CharacterRange> replaced;
+    replaced.reserve(ranges.size());
+    for (const TTextRange& range : ranges) replaced.push_back({range.start, range.start + range.length});
+    edit.replaceRanges(replaced, replaceText);
     return static_cast<int32_t>(ranges.size());
 }
 
