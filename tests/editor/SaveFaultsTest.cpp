@@ -2,6 +2,7 @@
 // kept, and once the fault is gone the same Save writes it.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "SlovakText.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "WriteFaultScope.h"
@@ -18,22 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::readBytes;
 
-std::string isoText(size_t size, char seed) {
-    std::string s;
-    while (s.size() < size) s += std::string("\xA9\xBB" "astn\xFD \xBE" "iak ") + seed + "\r\n";
-    s.resize(size);
-    return s;
-}
-
-std::string toEdit(std::string s) {
-    for (char& c : s) c = static_cast<char>(ToEditCode[static_cast<unsigned char>(c)]);
-    return s;
-}
-
-std::string toServer(std::string s) {
-    for (char& c : s) c = static_cast<char>(ToServerCode[static_cast<unsigned char>(c)]);
-    return s;
-}
+using test::isoText;
+using test::toEdit;
+using test::toServer;
 
 struct InjectedRow {
     const char* name;

@@ -3,6 +3,7 @@
 // working copy hold, removes the fault and saves again.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "SlovakText.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "base/Errors.h"
@@ -29,22 +30,9 @@ using test::readBytes;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-std::string isoText(size_t size, char seed) {
-    std::string s;
-    while (s.size() < size) s += std::string("\xA9\xBB" "astn\xFD \xBE" "iak ") + seed + "\r\n";
-    s.resize(size);
-    return s;
-}
-
-std::string toEdit(std::string s) {
-    for (char& c : s) c = static_cast<char>(ToEditCode[static_cast<unsigned char>(c)]);
-    return s;
-}
-
-std::string toServer(std::string s) {
-    for (char& c : s) c = static_cast<char>(ToServerCode[static_cast<unsigned char>(c)]);
-    return s;
-}
+using test::isoText;
+using test::toEdit;
+using test::toServer;
 
 // The folder of a row: a small tmpfs of its own, owned by nobody so that a row can act as
 // nobody and meet permission bits (root passes them all).

@@ -5,6 +5,7 @@
 #include "ScriptedPrompts.h"
 #include "StoreLockHolder.h"
 #include "TempStore.h"
+#include "WindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,8 @@
 namespace kiv {
 namespace {
 
-struct Texts {
-    QString notFound, modified, untitled, langCaption, langHeader, tabCaption, tabLabel;
-};
-
-Texts textsOf(const TMainForm& f) {
-    return {f.NotFoundText, f.ModifiedText, f.UntitledText, f.LanguageDlgCaption, f.LanguageGridHeader,
-            f.TabDlgCaption, f.TabDlgLabel};
-}
-
-void expectTexts(const TMainForm& f, const std::vector<const char*>& expected) {
-    Texts t = textsOf(f);
-    std::vector<QString> actual{t.notFound, t.modified, t.untitled, t.langCaption, t.langHeader, t.tabCaption, t.tabLabel};
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i].toStdString(), expected[i]) << "text " << i;
-}
-
-const std::vector<const char*> English{"Text not found", "Text changed, save?", "New file", "Select Language",
-                                       "Language", "Tab Stops", "Tab Step:"};
+using test::English;
+using test::expectTexts;
 
 using LockHolder = test::StoreLockHolder;
 
