@@ -1,7 +1,7 @@
 #include "editcontrol/EditAccessible.h"
 
 #include "codepage/Cp1250.h"
-#include "editcontrol/DocumentWatch.h"
+#include "DocumentWatch.h"
 #include "editcontrol/EditControl.h"
 #include "editcontrol/ScintillaEdit.h"
 

@@ -3,7 +3,7 @@
 // character offsets (a line break of two characters counts two). Whatever is loaded is
 // saved back byte for byte. The editing component inside stays behind this interface,
 // so that a newer one touches src/platform only.
-#include "editcontrol/DocumentWatch.h"
+#include "DocumentWatch.h"
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
 #include "files/Files.h"  // ByteSink

@@ -1,4 +1,4 @@
-#include "editcontrol/DocumentWatch.h"
+#include "DocumentWatch.h"
 
 #include <algorithm>
 #include <chrono>
