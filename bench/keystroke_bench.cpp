@@ -1,8 +1,9 @@
 // Typing into the real window: the time from a key to the painted text at the start, the
 // middle and the end of big files, beside an empty file measured in the same run.
-//   keystroke_bench [--small] [--skip-1gb] [--keys N] [--offscreen] [--raw]
+//   keystroke_bench [--small] [--skip-1gb] [--line-1gb] [--keys N] [--offscreen] [--raw]
 // Inputs (ISO 8859-2 with Slovak letters, made in $TMPDIR): 100 MB of ~70-character lines,
-// 1 GB of such lines and a 20 MB single line; --small makes them 10 MB, 100 MB and 2 MB.
+// 1 GB of such lines and a 20 MB single line; --small makes them 10 MB, 100 MB and 2 MB;
+// --line-1gb adds a 1 GB single line (100 MB with --small).
 //
 // The window is the program's own (kiv::TMainForm, 1000x700, its settings as the program
 // starts: word wrap on) on an Xvfb of its own (platform xcb) when Xvfb is installed, else on
@@ -16,7 +17,10 @@
 // X server that follows in the same update is not in the figure. At each place the caret is
 // moved with the control's API, the window is left to go idle (less than a tenth of a CPU
 // used over a second), five warm-up keys are typed, then N keys (default 50), each 50 ms
-// after the previous paint, with the event loop running in between.
+// after the previous paint, with the event loop running in between. Before that, the
+// "while wrapping" place types N keys at the start as soon as the load returns, while the
+// control still wraps the rest of the text in the background; the note says how long the
+// window took to go idle after those keys.
 #include "../tests/support/ScriptedPrompts.h"
 #include "editor/Main.h"
 #include "platform/Application.h"
@@ -54,6 +58,7 @@ using Clock = std::chrono::steady_clock;
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 const char* const kPlaces[] = {"start", "middle", "end"};
+const char* const kWhileWrapping = "while-wrapping";
 
 struct Input {
     std::string name;
@@ -185,11 +190,26 @@ void typeInWindow(const Input& input, int keys, const char* platform, FILE* out)
     QWidget* target = form.EditWnd->focusProxy();
     form.activateWindow();  // back from the load's progress box, as a window manager does
     form.EditWnd->setFocus();
-    settle();
-    if (QApplication::focusWidget() != target) std::fprintf(stderr, "warning: the edit control has not the focus\n");
     PaintProbe probe;
     form.EditWnd->viewport()->installEventFilter(&probe);
     int typed = 0;
+    if (input.bytes > 0) {  // at once, while the rest is wrapped
+        std::fprintf(out, "place %s", kWhileWrapping);
+        for (int i = 0; i < keys; ++i) {
+            const double ms = keystroke(target, probe, typed++);
+            if (ms < 0) {
+                std::fprintf(out, "\nfailed no paint came within 2 minutes of a key\n");
+                return;
+            }
+            std::fprintf(out, " %.3f", ms);
+            runLoop(50);
+        }
+        const auto typedAt = Clock::now();
+        settle();  // idle means a second at rest: that second is not the wrap's
+        std::fprintf(out, "\nidle %.3f\n", std::max(0.0, millis(Clock::now() - typedAt) / 1000 - 1));
+    }
+    settle();
+    if (QApplication::focusWidget() != target) std::fprintf(stderr, "warning: the edit control has not the focus\n");
     for (const char* place : kPlaces) {
         settle();
         const int32_t length = form.EditWnd->textLength();
@@ -216,6 +236,7 @@ struct Figures {
     double loadSeconds = 0;
     bool wrap = false;
     double peakMiB = 0;
+    double idleAfterWrapKeys = 0;
     std::map<std::string, std::vector<double>> places;
 };
 
@@ -250,13 +271,14 @@ Figures measure(const Input& input, int keys, const char* platform) {
         if (what == "refused" || what == "failed") figures.failure = what + ":" + line.substr(what.size());
         else if (what == "load") words >> figures.loadSeconds;
         else if (what == "wrap") words >> figures.wrap;
+        else if (what == "idle") words >> figures.idleAfterWrapKeys;
         else if (what == "place") {
             std::string place;
             words >> place;
             for (double ms; words >> ms;) figures.places[place].push_back(ms);
         }
     }
-    if (figures.failure.empty() && figures.places.size() != 3)
+    if (figures.failure.empty() && figures.places.size() < 3)
         figures.failure = "failed: the child ended with status " + std::to_string(status);
     return figures;
 }
@@ -303,17 +325,18 @@ std::string mb(uint64_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool small = false, skipBig = false, offscreen = false, raw = false;
+    bool small = false, skipBig = false, lineBig = false, offscreen = false, raw = false;
     int keys = 50;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--small") small = true;
         else if (a == "--skip-1gb") skipBig = true;
+        else if (a == "--line-1gb") lineBig = true;
         else if (a == "--offscreen") offscreen = true;
         else if (a == "--raw") raw = true;
         else if (a == "--keys" && i + 1 < argc) keys = std::max(2, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--small] [--skip-1gb] [--keys N] [--offscreen] [--raw]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--small] [--skip-1gb] [--line-1gb] [--keys N] [--offscreen] [--raw]\n", argv[0]);
             return 2;
         }
     }
@@ -341,6 +364,7 @@ int main(int argc, char** argv) {
         {mb(big) + " lines", folder + "/kivedit-keys-big.txt", big, false},
         {mb(line) + " single line", folder + "/kivedit-keys-line.txt", line, true},
     };
+    if (lineBig) inputs.push_back({mb(big) + " single line", folder + "/kivedit-keys-bigline.txt", big, true});
     if (skipBig) inputs.erase(inputs.begin() + 2);
 
     std::ostringstream table;
@@ -368,8 +392,10 @@ int main(int argc, char** argv) {
             notes += note;
             continue;
         }
-        std::snprintf(note, sizeof note, "- %s: LoadFile took %.2f s, word wrap %s, peak memory %.0f MiB\n",
-                      input.name.c_str(), f.loadSeconds, f.wrap ? "on" : "off", f.peakMiB);
+        std::snprintf(note, sizeof note,
+                      "- %s: LoadFile took %.2f s, word wrap %s, peak memory %.0f MiB; after the keys typed "
+                      "while wrapping, idle %.2f s later\n",
+                      input.name.c_str(), f.loadSeconds, f.wrap ? "on" : "off", f.peakMiB, f.idleAfterWrapKeys);
         notes += note;
         if (&input == &inputs.front()) {  // the baseline: its three places together
             std::vector<double> all;
@@ -380,7 +406,7 @@ int main(int argc, char** argv) {
                 quantile(all, 1));
             continue;
         }
-        for (const char* place : kPlaces) {
+        for (const char* place : {kWhileWrapping, kPlaces[0], kPlaces[1], kPlaces[2]}) {
             const std::vector<double>& times = f.places.at(place);
             if (raw) {  // every key's time, in the order typed
                 for (double ms : times) std::fprintf(stderr, " %.1f", ms);
@@ -398,12 +424,14 @@ int main(int argc, char** argv) {
         waitpid(xvfb, nullptr, 0);
     }
 
-    const std::filesystem::path result = std::filesystem::path(__FILE__).parent_path() / "results" / "keystroke.md";
+    const std::filesystem::path result = std::filesystem::path(KIV_BENCH_DIR) / "results" / "keystroke.md";
     std::ofstream md(result);
     md << "`build/bench/keystroke_bench" << (small ? " --small" : "") << (skipBig ? " --skip-1gb" : "")
+       << (lineBig ? " --line-1gb" : "")
        << "`: time from a key to the painted text in the program's window (1000x700, word wrap on as the "
        << "program starts, platform " << where << "), " << keys
-       << " keys at each place after 5 warm-up keys, 50 ms apart: median, 99th percentile (interpolated; of 50 "
+       << " keys at each place after 5 warm-up keys, 50 ms apart (\"while-wrapping\": at the start as soon "
+       << "as the load returns, while the control wraps the rest, no warm-up): median, 99th percentile (interpolated; of 50 "
        << "keys it lies between the two slowest) and slowest key; the first two against the empty file's "
        << "figures of the same run. Load average at the start: " << load.substr(0, load.find(' ')) << " ("
        << std::thread::hardware_concurrency() << " cores).\n\n"

@@ -186,5 +186,41 @@ TEST(TextMeasure, ALoadWhoseWindowWidthChangesWrapsForTheLastWidth) {
     EXPECT_EQ(placesOf(edit, 501), placesOf(fresh, 501));
 }
 
+// Far into a wrapped line of many sub-lines, a place's display line, the start and end of
+// that display line (Home and End) and scrolling to the caret agree with each other.
+TEST(TextMeasure, DisplayLinesAgreeFarIntoAWrappedLine) {
+    std::string line;
+    for (int i = 0; line.size() < 200'000; ++i) line += i % 7 ? "slovo " : "text ";
+    EditControl edit;
+    prepare(edit, true, 330);
+    loadText(edit, line);
+    settle();
+    QsciScintilla& sci = scintillaForTests(edit);
+    const long length = static_cast<long>(line.size());
+    const long height = sci.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    auto y = [&](long p) { return sci.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, p) / height; };
+    auto shown = [&](long p) {
+        return y(p) >= 0 && y(p) < sci.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    };
+    auto caretAfter = [&](long p, unsigned command) {
+        sci.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(p));
+        sci.SendScintilla(command);
+        return sci.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    };
+    for (long p : {0L, length / 2, length - 3000}) {
+        for (long q = p; q < std::min(length, p + 3000); ++q) {
+            sci.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(q));
+            ASSERT_TRUE(shown(q)) << "the caret at " << q << " is shown";
+            if (q % 11) continue;
+            const long home = caretAfter(q, QsciScintillaBase::SCI_HOMEDISPLAY);
+            ASSERT_EQ(y(home), y(q)) << "Home from " << q;
+            if (home > 0) ASSERT_LT(y(home - 1), y(home)) << "Home from " << q;
+            const long end = caretAfter(q, QsciScintillaBase::SCI_LINEENDDISPLAY);
+            ASSERT_EQ(y(end), y(q)) << "End from " << q;
+            if (end < length) ASSERT_LT(y(end), y(end + 1)) << "End from " << q;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kiv
