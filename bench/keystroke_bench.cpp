@@ -1,9 +1,10 @@
 // Typing into the real window: the time from a key to the painted text at the start, the
 // middle and the end of big files, beside an empty file measured in the same run.
-//   keystroke_bench [--small] [--skip-1gb] [--line-1gb] [--keys N] [--offscreen] [--raw]
+//   keystroke_bench [--small] [--skip-1gb] [--line-1gb] [--only TEXT] [--keys N] [--offscreen] [--raw]
 // Inputs (ISO 8859-2 with Slovak letters, made in $TMPDIR): 100 MB of ~70-character lines,
 // 1 GB of such lines and a 20 MB single line; --small makes them 10 MB, 100 MB and 2 MB;
-// --line-1gb adds a 1 GB single line (100 MB with --small).
+// --line-1gb adds a 1 GB single line (100 MB with --small); --only keeps the inputs whose
+// name holds TEXT ("1 GB lines"), beside the empty file.
 //
 // The window is the program's own (kiv::TMainForm, 1000x700, its settings as the program
 // starts: word wrap on) on an Xvfb of its own (platform xcb) when Xvfb is installed, else on
@@ -327,6 +328,7 @@ std::string mb(uint64_t bytes) {
 int main(int argc, char** argv) {
     bool small = false, skipBig = false, lineBig = false, offscreen = false, raw = false;
     int keys = 50;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--small") small = true;
@@ -335,8 +337,9 @@ int main(int argc, char** argv) {
         else if (a == "--offscreen") offscreen = true;
         else if (a == "--raw") raw = true;
         else if (a == "--keys" && i + 1 < argc) keys = std::max(2, std::atoi(argv[++i]));
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--small] [--skip-1gb] [--line-1gb] [--keys N] [--offscreen] [--raw]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--small] [--skip-1gb] [--line-1gb] [--only TEXT] [--keys N] [--offscreen] [--raw]\n", argv[0]);
             return 2;
         }
     }
@@ -366,6 +369,10 @@ int main(int argc, char** argv) {
     };
     if (lineBig) inputs.push_back({mb(big) + " single line", folder + "/kivedit-keys-bigline.txt", big, true});
     if (skipBig) inputs.erase(inputs.begin() + 2);
+    if (!only.empty())
+        inputs.erase(std::remove_if(inputs.begin() + 1, inputs.end(),
+                                    [&](const Input& input) { return input.name.find(only) == std::string::npos; }),
+                     inputs.end());
 
     std::ostringstream table;
     auto say = [&](const char* format, auto... values) {
@@ -427,7 +434,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path result = std::filesystem::path(KIV_BENCH_DIR) / "results" / "keystroke.md";
     std::ofstream md(result);
     md << "`build/bench/keystroke_bench" << (small ? " --small" : "") << (skipBig ? " --skip-1gb" : "")
-       << (lineBig ? " --line-1gb" : "")
+       << (lineBig ? " --line-1gb" : "") << (only.empty() ? "" : " --only '" + only + "'")
        << "`: time from a key to the painted text in the program's window (1000x700, word wrap on as the "
        << "program starts, platform " << where << "), " << keys
        << " keys at each place after 5 warm-up keys, 50 ms apart (\"while-wrapping\": at the start as soon "
