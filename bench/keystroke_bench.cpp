@@ -19,6 +19,7 @@
 // after the previous paint, with the event loop running in between.
 #include "../tests/support/ScriptedPrompts.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "platform/Application.h"
 #include "base/Memory.h"
 #include "platform/Resources.h"
@@ -179,7 +180,7 @@ void typeInWindow(const Input& input, int keys, const char* platform, FILE* out)
         return;
     }
     std::fprintf(out, "load %.3f\n", millis(Clock::now() - start) / 1000);
-    std::fprintf(out, "wrap %d\n", form.EditWnd->wordWrap() ? 1 : 0);
+    std::fprintf(out, "wrap %d\n", wordWrap(*form.EditWnd) ? 1 : 0);
     for (const QString& notice : prompts.notices) std::fprintf(stderr, "notice: %s\n", qPrintable(notice));
 
     QWidget* target = form.EditWnd->focusProxy();
