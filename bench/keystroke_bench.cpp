@@ -24,6 +24,7 @@
 // window took to go idle after those keys.
 #include "../tests/support/ScriptedPrompts.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "platform/Application.h"
 #include "base/Memory.h"
 #include "platform/Resources.h"
@@ -185,7 +186,7 @@ void typeInWindow(const Input& input, int keys, const char* platform, FILE* out)
         return;
     }
     std::fprintf(out, "load %.3f\n", millis(Clock::now() - start) / 1000);
-    std::fprintf(out, "wrap %d\n", form.EditWnd->wordWrap() ? 1 : 0);
+    std::fprintf(out, "wrap %d\n", wordWrap(*form.EditWnd) ? 1 : 0);
     for (const QString& notice : prompts.notices) std::fprintf(stderr, "notice: %s\n", qPrintable(notice));
 
     QWidget* target = form.EditWnd->focusProxy();

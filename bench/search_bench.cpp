@@ -120,7 +120,7 @@ constexpr size_t kSmallSize = 50'000;
 // As after a load that the user has moved the caret in: the character index is built.
 void loadInto(EditControl& edit, const std::string& text) {
     edit.clearAll();
-    edit.setTextBytes(text);
+    setTextBytes(edit, text);
     edit.setSelStart(1);
     edit.setSelStart(0);
 }

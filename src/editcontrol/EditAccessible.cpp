@@ -15,10 +15,14 @@ namespace {
 
 QAccessibleInterface* editAccessible(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("kiv::ScintillaEdit"))
-        return new EditAccessible(static_cast<ScintillaEdit*>(object));
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("kiv::ScintillaEdit")) {
+        // The control's positions and text are asked of the control that holds the component.
+        auto* control = qobject_cast<EditControl*>(widget->parentWidget());
+        return control ? new EditAccessible(widget, control) : nullptr;
+    }
     if (className == QLatin1String("QsciScintilla") || className == QLatin1String("QsciScintillaBase"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+        return new QAccessibleWidget(widget, QAccessible::EditableText);
     return nullptr;
 }
 
@@ -40,21 +44,26 @@ std::string toCodePage(const QString& text) {
     return bytes;
 }
 
-class EditAnnouncer : public QObject {
+}  // namespace
+
+// The events are the component's, the widget whose accessible object tells the text; the
+// offsets and the text are the control's.
+class EditAccessible::Announcer : public QObject {
 public:
-    EditAnnouncer(ScintillaEdit* edit, AccessibilityListener listener)
-        : QObject(edit),
+    Announcer(EditControl* edit, AccessibilityListener listener)
+        : QObject(edit->m_sci),
+          m_component(edit->m_sci),
           m_edit(edit),
           m_listener(std::move(listener)),
           m_watch([this](const DocumentWatch::Change& c) { onChange(c); }) {
         m_watch.watch(edit->documentHandle());
-        connect(edit, &ScintillaEdit::documentReplaced, this, [this] {
+        connect(edit, &EditControl::documentReplaced, this, [this] {
             m_watch.watch(m_edit->documentHandle());
             announceCaret();
         });
-        connect(edit, &ScintillaEdit::selectionMoved, this, [this] { announceCaret(); });
+        connect(edit, &EditControl::selectionMoved, this, [this] { announceCaret(); });
         // Typing moves the caret without a selection update of its own.
-        connect(edit, &ScintillaEdit::contentChanged, this, [this] { announceCaret(); });
+        connect(edit, &EditControl::contentChanged, this, [this] { announceCaret(); });
     }
 
 private:
@@ -62,21 +71,21 @@ private:
         if (!m_listener.listening()) return;
         switch (change.kind) {
         case DocumentWatch::Kind::Inserted: {
-            const int at = m_edit->characterAtByte(change.position);
+            const int at = m_edit->characterPosition(change.position);
             const QString inserted =
                 change.utf8 ? QString::fromUtf8(change.utf8, change.length)
-                            : m_edit->unicodeText(at, m_edit->characterAtByte(change.position + change.length));
-            QAccessibleTextInsertEvent event(m_edit, at, inserted);
+                            : m_edit->unicodeText(at, m_edit->characterPosition(change.position + change.length));
+            QAccessibleTextInsertEvent event(m_component, at, inserted);
             m_listener.hear(&event);
             break;
         }
         case DocumentWatch::Kind::AboutToDelete:
             // The offsets and the text are read while they still exist.
-            m_removedAt = m_edit->characterAtByte(change.position);
-            m_removed = m_edit->unicodeText(m_removedAt, m_edit->characterAtByte(change.position + change.length));
+            m_removedAt = m_edit->characterPosition(change.position);
+            m_removed = m_edit->unicodeText(m_removedAt, m_edit->characterPosition(change.position + change.length));
             break;
         case DocumentWatch::Kind::Deleted: {
-            QAccessibleTextRemoveEvent event(m_edit, m_removedAt, m_removed);
+            QAccessibleTextRemoveEvent event(m_component, m_removedAt, m_removed);
             m_listener.hear(&event);
             m_removed.clear();
             break;
@@ -91,20 +100,21 @@ private:
         if (anchor != m_anchor || caret != m_caret) {
             const bool hadSelection = m_anchor != m_caret;
             if (hadSelection || anchor != caret) {
-                QAccessibleTextSelectionEvent event(m_edit, std::min(anchor, caret), std::max(anchor, caret));
+                QAccessibleTextSelectionEvent event(m_component, std::min(anchor, caret), std::max(anchor, caret));
                 event.setCursorPosition(caret);
                 m_listener.hear(&event);
             }
         }
         if (caret != m_caret) {
-            QAccessibleTextCursorEvent event(m_edit, caret);
+            QAccessibleTextCursorEvent event(m_component, caret);
             m_listener.hear(&event);
         }
         m_caret = caret;
         m_anchor = anchor;
     }
 
-    ScintillaEdit* m_edit;
+    QObject* m_component;
+    EditControl* m_edit;
     AccessibilityListener m_listener;
     DocumentWatch m_watch;
     int m_caret = -1;
@@ -113,9 +123,8 @@ private:
     QString m_removed;
 };
 
-}  // namespace
-
-EditAccessible::EditAccessible(ScintillaEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+EditAccessible::EditAccessible(QWidget* component, EditControl* control)
+    : QAccessibleWidget(component, QAccessible::EditableText), m_control(control) {}
 
 void EditAccessible::installFactory() {
     static bool installed = false;
@@ -124,16 +133,12 @@ void EditAccessible::installFactory() {
     installed = true;
 }
 
-void EditAccessible::announceChanges(ScintillaEdit* edit, AccessibilityListener listener) {
-    new EditAnnouncer(edit, std::move(listener));
-}
-
 void EditAccessible::announceChanges(EditControl* edit, AccessibilityListener listener) {
-    announceChanges(edit->m_edit, std::move(listener));
+    new Announcer(edit, std::move(listener));
 }
 
-ScintillaEdit* EditAccessible::edit() const {
-    return static_cast<ScintillaEdit*>(widget());
+bool EditAccessible::isReadOnly() const {
+    return static_cast<QsciScintilla*>(widget())->isReadOnly();
 }
 
 void* EditAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -144,8 +149,8 @@ void* EditAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessible::State EditAccessible::state() const {
     QAccessible::State s = QAccessibleWidget::state();
-    s.editable = !edit()->isReadOnly();
-    s.readOnly = edit()->isReadOnly();
+    s.editable = !isReadOnly();
+    s.readOnly = isReadOnly();
     s.multiLine = true;
     s.selectableText = true;
     s.focusable = true;
@@ -154,13 +159,13 @@ QAccessible::State EditAccessible::state() const {
 
 void EditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !edit()->hasSelection()) return;
-    *startOffset = edit()->selStart();
-    *endOffset = *startOffset + edit()->selLength();
+    if (selectionIndex != 0 || !m_control->hasSelection()) return;
+    *startOffset = m_control->selStart();
+    *endOffset = *startOffset + m_control->selLength();
 }
 
 int EditAccessible::selectionCount() const {
-    return edit()->hasSelection() ? 1 : 0;
+    return m_control->hasSelection() ? 1 : 0;
 }
 
 void EditAccessible::addSelection(int startOffset, int endOffset) {
@@ -170,39 +175,39 @@ void EditAccessible::addSelection(int startOffset, int endOffset) {
 void EditAccessible::removeSelection(int selectionIndex) {
     if (selectionIndex != 0) return;
     const int caret = cursorPosition();
-    edit()->setAnchorAndCaret(caret, caret);
+    m_control->setAnchorAndCaret(caret, caret);
 }
 
 void EditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
     if (selectionIndex != 0) return;
     const int count = characterCount();
-    edit()->setAnchorAndCaret(std::clamp(startOffset, 0, count), std::clamp(endOffset, 0, count));
+    m_control->setAnchorAndCaret(std::clamp(startOffset, 0, count), std::clamp(endOffset, 0, count));
 }
 
 int EditAccessible::cursorPosition() const {
-    return edit()->caretPosition();
+    return m_control->caretPosition();
 }
 
 void EditAccessible::setCursorPosition(int position) {
     const int at = std::clamp(position, 0, characterCount());
-    edit()->setAnchorAndCaret(at, at);
+    m_control->setAnchorAndCaret(at, at);
 }
 
 QString EditAccessible::text(int startOffset, int endOffset) const {
     if (endOffset < 0) endOffset = characterCount();  // -1 asks for the rest of the text
-    return edit()->unicodeText(std::max(startOffset, 0), endOffset);
+    return m_control->unicodeText(std::max(startOffset, 0), endOffset);
 }
 
 int EditAccessible::characterCount() const {
-    return edit()->textLength();
+    return m_control->textLength();
 }
 
 EditAccessible::Span EditAccessible::segmentInLine(int offset, QAccessible::TextBoundaryType boundaryType) const {
     // A word (or sentence) runs from its start to the start of the next one, the blanks
     // after it included: the boundaries a screen reader expects of a text. The last one of
     // a line ends with the line.
-    const ScintillaEdit::CharacterRange line = edit()->lineRange(offset);
-    const QString text = edit()->unicodeText(line.start, line.end);
+    const CharacterRange line = m_control->lineRange(offset);
+    const QString text = m_control->unicodeText(line.start, line.end);
     const auto type = boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence;
     QTextBoundaryFinder finder(type, text);
     auto startsItem = [&finder] { return finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem); };
@@ -232,7 +237,7 @@ EditAccessible::Span EditAccessible::spanAt(int offset, QAccessible::TextBoundar
         return segmentInLine(offset, boundaryType);
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary: {
-        const ScintillaEdit::CharacterRange line = edit()->lineRange(offset);
+        const CharacterRange line = m_control->lineRange(offset);
         return Span{line.start, line.end};
     }
     case QAccessible::NoBoundary:
@@ -244,7 +249,7 @@ EditAccessible::Span EditAccessible::spanAt(int offset, QAccessible::TextBoundar
 QString EditAccessible::textOf(Span span, int* startOffset, int* endOffset) const {
     *startOffset = span.start;
     *endOffset = span.end;
-    return edit()->unicodeText(span.start, span.end);
+    return m_control->unicodeText(span.start, span.end);
 }
 
 QString EditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -269,13 +274,13 @@ QString EditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryTyp
 }
 
 QRect EditAccessible::characterRect(int offset) const {
-    QRect r = edit()->characterRect(std::clamp(offset, 0, characterCount()));
-    r.moveTopLeft(edit()->viewport()->mapToGlobal(r.topLeft()));
+    QRect r = m_control->characterRect(std::clamp(offset, 0, characterCount()));
+    r.moveTopLeft(m_control->viewport()->mapToGlobal(r.topLeft()));
     return r;
 }
 
 int EditAccessible::offsetAtPoint(const QPoint& point) const {
-    return edit()->characterAt(edit()->viewport()->mapFromGlobal(point));
+    return m_control->characterAt(m_control->viewport()->mapFromGlobal(point));
 }
 
 void EditAccessible::scrollToSubstring(int startIndex, int endIndex) {
@@ -298,11 +303,11 @@ void EditAccessible::insertText(int offset, const QString& text) {
 }
 
 void EditAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    if (edit()->isReadOnly()) return;
+    if (isReadOnly()) return;
     const int count = characterCount();
     const int start = std::clamp(startOffset, 0, count);
     const int end = std::clamp(endOffset, start, count);
-    edit()->replaceRange(start, end - start, toCodePage(text));
+    m_control->replaceRange(start, end - start, toCodePage(text));
 }
 
 }  // namespace kiv

@@ -12,7 +12,6 @@
 namespace kiv {
 
 class EditControl;
-class ScintillaEdit;
 
 // Who hears the events: Qt's accessibility bridge, unless a test stands in for it.
 struct AccessibilityListener {
@@ -26,7 +25,8 @@ class EditAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {
 public:
-    explicit EditAccessible(ScintillaEdit* edit);
+    // For the editing component inside control; positions and text are the control's.
+    EditAccessible(QWidget* component, EditControl* control);
 
     // Installs the factory that makes this object for the editing component of every
     // EditControl, the widget that has the focus (and a plain accessible widget for any
@@ -35,7 +35,6 @@ public:
     static void installFactory();
     // Tells assistive technology of the control's edits, caret moves and selections,
     // each event carrying the change only. Costs nothing while none listens.
-    static void announceChanges(ScintillaEdit* edit, AccessibilityListener listener = {});
     static void announceChanges(EditControl* edit, AccessibilityListener listener = {});
 
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -71,10 +70,13 @@ private:
         int start;
         int end;
     };
-    ScintillaEdit* edit() const;
+    class Announcer;
+    bool isReadOnly() const;
     Span spanAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
     Span segmentInLine(int offset, QAccessible::TextBoundaryType boundaryType) const;
     QString textOf(Span span, int* startOffset, int* endOffset) const;
+
+    EditControl* m_control;
 };
 
 }  // namespace kiv

@@ -2,22 +2,24 @@
 // The edit control: Windows-1250 text, one byte per character, with positions as 0-based
 // character offsets (a line break of two characters counts two). Whatever is loaded is
 // saved back byte for byte. The editing component inside stays behind this interface,
-// so that a newer one touches src/platform only.
+// so that a newer one touches src/editcontrol only.
 #include "DocumentWatch.h"
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
+#include "editcontrol/LineEnds.h"
 #include "files/Files.h"  // ByteSink
 
 #include <QFrame>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QsciScintilla;
+class QsciScintillaBase;
 
 namespace kiv {
 
@@ -42,7 +44,6 @@ public:
     std::string selTextBytes() const;
     LinePlace linePlace(int32_t character) const;
     void replaceSel(const std::string& text);  // caret after the text, nothing selected; one undo step
-    void setTextBytes(const std::string& text);  // replaces everything as an edit
     // Replaces the characters [start, start + length) by text as one undo step; the caret
     // stands after the text, nothing selected.
     void replaceRange(int32_t start, int32_t length, const std::string& text);
@@ -61,8 +62,6 @@ public:
     void redo();
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
-    // Forgets every undo step; the text stays as it is.
-    void clearUndoHistory();
 
     // The whole text as Windows-1250 bytes, piece by piece; the text comes in through a
     // TextLoad (below). The control reads and writes no file itself.
@@ -80,7 +79,6 @@ public:
     // All of the text counts as come in (a text recovered from an earlier session).
     void markAllInserted();
     void clearAll();  // empty document, modified flag clear, no undo history
-    LineEnd lineEnd() const;
 
     // The modified flag. Set by hand it stays set until cleared (a text recovered from an
     // earlier session differs from the file even where undo reaches the loaded state).
@@ -88,20 +86,16 @@ public:
     void setModified(bool modified);
 
     void setWordWrap(bool on);
-    bool wordWrap() const;
     void setScrollBars(bool horizontal, bool vertical);
-    bool horizontalScrollBarOn() const;
     void setFrameShape(QFrame::Shape shape);
 
     // Tab stops at the given positions in points, continued at the last step past the
     // last one. An empty list, a position of zero or below, or positions that do not
     // rise give the default grid.
     void setTabStops(const std::vector<int>& points);
-    const std::vector<int>& tabStops() const;
-    int tabStopPixels(int index) const;
 
     void setEditFont(const EditFont& font);
-    const EditFont& editFont() const;
+    const EditFont& editFont() const { return m_font; }
     void applyEditFont();
 
     // Keys (QKeyCombination::toCombined) the control stops handling, so that the
@@ -115,13 +109,16 @@ public:
     // The selection's rectangle, one line high at least; a selection over several lines
     // takes the viewport's whole width.
     QRect selectionRect() const;
-    QRect characterRect(int32_t character) const;
-    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
 
+    // What the accessible text (EditAccessible) reads; each costs time in proportion to
+    // the lines concerned, never to the whole text. Text as Unicode.
     int32_t caretPosition() const;
     int32_t anchorPosition() const;
     void setAnchorAndCaret(int32_t anchor, int32_t caret);  // scrolls the caret into view
     CharacterRange lineRange(int32_t character) const;     // up to the next line's start
+    QString unicodeText(int32_t start, int32_t end) const;
+    QRect characterRect(int32_t character) const;
+    int32_t characterAt(const QPoint& viewportPoint) const;  // -1 where there is none
 
 signals:
     void documentReplaced();  // loaded or cleared: a new document, changes were not told
@@ -137,14 +134,71 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Sci = QsciScintillaBase;
+    struct Loading {
+        void* oldDoc = nullptr;
+        int wrap = 0;  // a QsciScintilla::WrapMode
+        bool updates = true;
+        int64_t capacity = 0;
+        LineEndCount lineEnds;
+        std::unique_ptr<char[]> utf8;
+    };
+
+    void setUpComponent();
+    void releaseUncommonKeys();
     static bool isContextMenuKey(QEvent* event);
     QPoint caretMenuPoint() const;
+    void onUpdateUi(int updated);
+    void* documentHandle() const;  // for DocumentWatch
+
+    // Positions: the component's UTF-8 byte positions against character offsets.
+    void ensureCharacterIndex() const;
+    long bytePosition(int32_t character) const;
+    int32_t characterPosition(long byte) const;
+    const char* textAt(long byte, size_t length) const;  // the document's bytes, in one piece
+
+    // Bytes [from, to) of the component's UTF-8 replaced by utf8, as one undo step.
+    void replaceBytes(long from, long to, const char* utf8, size_t size);
+
+    // New text piece by piece (see TextLoad): a new document takes the pieces; it replaces
+    // the content at commitLoad(), and abandonLoad() puts the previous one back.
+    void beginLoad(int64_t utf8Size);
+    void appendLoad(const char* text, size_t n);
+    void restartLoad();
+    void commitLoad();
+    void abandonLoad();
+    void prepareDocument();
+    void startLoadedDocument();
+    void showFromTheStart();
+    void showVerticalBarIfSurelyNeeded();
+
+    void applyWrapMode(int mode);  // a QsciScintilla::WrapMode
+    // True when a line holding a tab got new stops and must be laid out again.
+    bool applyTabStopsToVisibleLines();
+    bool lineHasTab(long line) const;
+    void relayOut();
+
+    // The pieces text is converted in on its way in and out.
+    static constexpr size_t kChunk = 1 << 20;
+
     friend class EditAccessible;
     friend class TextLoad;
+    // The test-only access (EditControlForTests.h).
     friend QsciScintilla& scintillaForTests(EditControl& edit);
-    ScintillaEdit* m_edit;
+    friend const std::vector<int>& tabStops(const EditControl& edit);
+    friend int tabStopPixels(const EditControl& edit, int index);
+
+    ScintillaEdit* m_sci;
     InsertedRanges m_inserted;
     std::unique_ptr<DocumentWatch> m_watch;
+    std::unique_ptr<Loading> m_load;  // while a load streams in
+    EditFont m_font;
+    std::optional<EditFont> m_appliedFont;
+    std::vector<int> m_tabStopPoints;
+    std::vector<int> m_tabStopPixels;
+    mutable bool m_characterIndex = false;
+    bool m_markedModified = false;
+    bool m_firstUpdate = true;
 };
 
 // New text for the control, given piece by piece (Windows-1250 bytes) while it is read:
@@ -165,7 +219,7 @@ public:
 private:
     void start();
 
-    ScintillaEdit& m_edit;
+    EditControl& m_edit;
     const int64_t m_utf8Size;
     bool m_started = false;
 };

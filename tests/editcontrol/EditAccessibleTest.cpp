@@ -1,6 +1,5 @@
 #include "editcontrol/EditAccessible.h"
-#include "editcontrol/EditControl.h"
-#include "ControlText.h"
+#include "editcontrol/EditControlForTests.h"
 #include "ControlText.h"
 
 #include <QAccessible>
@@ -22,7 +21,7 @@ struct Fixture {
     QAccessibleInterface* object = nullptr;
     QAccessibleTextInterface* text = nullptr;
     Fixture() {
-        edit.setTextBytes(kText);
+        setTextBytes(edit, kText);
         object = QAccessible::queryAccessibleInterface(edit.focusProxy());  // the widget that has the focus
         text = object ? object->textInterface() : nullptr;
     }

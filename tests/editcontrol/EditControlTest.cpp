@@ -83,7 +83,7 @@ TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
     for (const Case& c : cases) {
         EditControl edit;
         loadText(edit, c.text);
-        EXPECT_EQ(edit.lineEnd(), c.mode) << c.text;
+        EXPECT_EQ(lineEnd(edit), c.mode) << c.text;
     }
 }
 
@@ -92,7 +92,7 @@ TEST(EditControl, PositionsDeepInALongLineCountCharacters) {
     std::string text = "first\r\n";
     for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? "\x9A" : (i % 3 == 1) ? "\x80" : "a";
     text += "\nlast";
-    edit.setTextBytes(text);
+    setTextBytes(edit, text);
     EXPECT_EQ(edit.textLength(), static_cast<int32_t>(text.size()));
     for (int32_t at : {7, 4100, 4103, 5006, 5007, 5008}) {
         edit.setSelStart(at);
@@ -105,7 +105,7 @@ TEST(EditControl, PositionsDeepInALongLineCountCharacters) {
 TEST(EditControl, PositionsCountCharactersNotUtf8Bytes) {
     EditControl edit;
     // š, ť and ž take two bytes in UTF-8, € three; CRLF counts as two characters.
-    edit.setTextBytes("\x9A\x9D\x9E\r\n\x80xyz");
+    setTextBytes(edit, "\x9A\x9D\x9E\r\n\x80xyz");
     EXPECT_EQ(edit.textLength(), 9);
     edit.setSelStart(6);
     edit.setSelLength(2);
@@ -119,7 +119,7 @@ TEST(EditControl, PositionsCountCharactersNotUtf8Bytes) {
 
 TEST(EditControl, ReplaceSelectionLeavesCaretAfterTextAndSetsModified) {
     EditControl edit;
-    edit.setTextBytes("abcdef");
+    setTextBytes(edit, "abcdef");
     edit.setModified(false);
     edit.setSelStart(1);
     edit.setSelLength(3);

@@ -1,5 +1,6 @@
 #include "editor/Main.h"
 #include "editor/TabDlg.h"
+#include "editcontrol/EditControlForTests.h"
 #include "ScriptedPrompts.h"
 #include "ui_Main.h"
 #include "ui_TabDlg.h"
@@ -43,18 +44,18 @@ TEST_F(Editing, WordWrapTogglesCheckScrollBarsAndWrap) {
     form.EditWnd->setSelStart(2);
     form.EditWnd->setSelLength(3);
     EXPECT_FALSE(form.ui().moWrap->isChecked());
-    EXPECT_TRUE(form.EditWnd->wordWrap());
-    EXPECT_TRUE(form.EditWnd->horizontalScrollBarOn());
+    EXPECT_TRUE(wordWrap(*form.EditWnd));
+    EXPECT_TRUE(horizontalScrollBarOn(*form.EditWnd));
 
     form.ui().moWrap->trigger();
     EXPECT_TRUE(form.ui().moWrap->isChecked());
-    EXPECT_TRUE(form.EditWnd->wordWrap());
-    EXPECT_FALSE(form.EditWnd->horizontalScrollBarOn());
+    EXPECT_TRUE(wordWrap(*form.EditWnd));
+    EXPECT_FALSE(horizontalScrollBarOn(*form.EditWnd));
 
     form.ui().moWrap->trigger();
     EXPECT_FALSE(form.ui().moWrap->isChecked());
-    EXPECT_FALSE(form.EditWnd->wordWrap());
-    EXPECT_TRUE(form.EditWnd->horizontalScrollBarOn());
+    EXPECT_FALSE(wordWrap(*form.EditWnd));
+    EXPECT_TRUE(horizontalScrollBarOn(*form.EditWnd));
 
     EXPECT_EQ(form.EditWnd->textBytes(), "some text");
     EXPECT_EQ(form.EditWnd->selStart(), 2);
@@ -104,13 +105,13 @@ TEST_F(Editing, EightPointsRequestsStopsAtEightToTwoHundredFiftySix) {
     });
     std::vector<int> expected;
     for (int i = 1; i <= 32; ++i) expected.push_back(8 * i);
-    EXPECT_EQ(form.EditWnd->tabStops(), expected);
+    EXPECT_EQ(tabStops(*form.EditWnd), expected);
 }
 
 TEST_F(Editing, TheSameStepIsNotAppliedAgain) {
     form.EditWnd->setTabStops({});
     runTabCommand([](TTabDialog* d) { d->ui().OkButton->click(); });
-    EXPECT_TRUE(form.EditWnd->tabStops().empty());
+    EXPECT_TRUE(tabStops(*form.EditWnd).empty());
 }
 
 TEST_F(Editing, TabsLandOnTheStopsAndGoOnAtTheSameStep) {
@@ -118,7 +119,7 @@ TEST_F(Editing, TabsLandOnTheStopsAndGoOnAtTheSameStep) {
     form.EditWnd->setWordWrap(false);  // the long line must stay one line
     type("\tX\na\tX\n" + std::string(33, '\t') + "X\n");
     QApplication::processEvents();
-    const int first = form.EditWnd->tabStopPixels(0);
+    const int first = tabStopPixels(*form.EditWnd, 0);
     EXPECT_EQ(first, qRound(16 * form.EditWnd->logicalDpiX() / 72.0));
     EXPECT_EQ(xOf(1) - xOf(0), first);  // "\tX": X at the first stop
     EXPECT_EQ(xOf(5) - xOf(3), first);  // "a\tX": a is narrower than one step
@@ -148,11 +149,11 @@ TEST_F(Editing, ZeroOrNegativeStepGivesTheDefaultGrid) {
     for (int32_t step : {0, -16, INT32_MAX}) {
         form.TabStep = step;
         form.SetTabStops();
-        EXPECT_EQ(form.EditWnd->tabStopPixels(0), 0) << step;
+        EXPECT_EQ(tabStopPixels(*form.EditWnd, 0), 0) << step;
     }
     form.TabStep = 16;
     form.SetTabStops();
-    EXPECT_GT(form.EditWnd->tabStopPixels(0), 0);
+    EXPECT_GT(tabStopPixels(*form.EditWnd, 0), 0);
 }
 
 TEST_F(Editing, ClipboardCommands) {

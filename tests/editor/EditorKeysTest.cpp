@@ -34,7 +34,7 @@ protected:
         QTest::keyClick(form.EditWnd, static_cast<Qt::Key>(key), modifiers);
     }
     void setText(const std::string& text, int32_t caret) {
-        form.EditWnd->setTextBytes(text);
+        setTextBytes(*form.EditWnd, text);
         form.EditWnd->setSelStart(caret);
         QApplication::processEvents();
     }

@@ -1,5 +1,6 @@
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "base/Errors.h"
@@ -58,8 +59,8 @@ TEST_F(MainForm, StartsUntitled) {
     EXPECT_EQ(form->Language, "English");
     EXPECT_FALSE(form->ui().meFindNext->isEnabled());
     EXPECT_FALSE(form->ui().moWrap->isChecked());
-    EXPECT_TRUE(form->EditWnd->wordWrap());
-    EXPECT_EQ(form->EditWnd->tabStopPixels(0), form->EditWnd->tabStopPixels(1) / 2);
+    EXPECT_TRUE(wordWrap(*form->EditWnd));
+    EXPECT_EQ(tabStopPixels(*form->EditWnd, 0), tabStopPixels(*form->EditWnd, 1) / 2);
 }
 
 TEST_F(MainForm, LoadConvertsIntoTheWorkingCopyAndShowsIt) {

@@ -2,6 +2,7 @@
 // kept, and once the fault is gone the same Save writes it.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "SlovakText.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
@@ -43,7 +44,7 @@ TEST_P(InjectedSaveFaults, SourceIsOldAndTheTextIsKept) {
     TMainForm form;
     form.LoadFile(QString::fromStdString(source), true);
     const std::string typed = toEdit(isoText(100 * 1024, 'n'));
-    form.EditWnd->setTextBytes(typed);
+    setTextBytes(*form.EditWnd, typed);
     std::string shown;
     {
         test::WriteFaultScope fault(GetParam().fault);

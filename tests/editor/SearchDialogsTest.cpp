@@ -1,4 +1,5 @@
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "search/SearchDialogs.h"
 #include "search/SearchInEdit.h"
 #include "ReplaceAllInBuffer.h"
@@ -27,10 +28,10 @@ protected:
     }
 
     void setText(const std::string& text, int32_t caret = 0, int32_t length = 0) {
-        form.EditWnd->setTextBytes(text);
+        setTextBytes(*form.EditWnd, text);
         form.EditWnd->setSelStart(caret);
         form.EditWnd->setSelLength(length);
-        form.EditWnd->clearUndoHistory();
+        clearUndoHistory(*form.EditWnd);
         form.EditWnd->setModified(false);
     }
     std::pair<int32_t, int32_t> selection() const { return {form.EditWnd->selStart(), form.EditWnd->selLength()}; }
@@ -271,7 +272,7 @@ TEST(ReplaceAllInEdit, GivesTheTextAndCaretOfReplaceAllOnTheBuffer) {
         int32_t caret;
     } cases[] = {{"\xC8" "A", "\x9A\xFF-", 0}, {"p\r\n", "", 5}, {"\x8A", "\x8A\x8A\0", 100}, {"zz", "y", 0}};
     for (const Case& c : cases) {
-        edit.setTextBytes(text);
+        setTextBytes(edit, text);
         edit.setSelStart(c.caret);
         auto expected = ReplaceAllInBuffer(text, c.caret, 0, c.find, c.with, frDown);
         EXPECT_EQ(ReplaceAllInEdit(edit, c.find, c.with, frDown | frReplaceAll), expected ? expected->count : 0);
@@ -289,8 +290,8 @@ TEST(ReplaceAllInEdit, GivesTheTextAndCaretOfReplaceAllOnTheBuffer) {
 TEST(EditControlReplaceRange, ReplacesCharactersAsOneUndoStepWithTheCaretAfter) {
     EditControl edit;
     const std::string before("\xE8" "a\r\n\0s\xFF", 7);
-    edit.setTextBytes(before);
-    edit.clearUndoHistory();
+    setTextBytes(edit, before);
+    clearUndoHistory(edit);
     edit.setModified(false);
     edit.setSelStart(6);
     edit.replaceRange(1, 4, std::string("\x8A\0\n", 3));

@@ -3,6 +3,7 @@
 // working copy hold, removes the fault and saves again.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "SlovakText.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
@@ -124,7 +125,7 @@ TEST_P(SaveFaults, SourceIsOldOrWholeAndTheTextIsKept) {
     {
         ActingAsNobody nobody;
         form.LoadFile(QString::fromStdString(s.source), true);
-        form.EditWnd->setTextBytes(typed);
+        setTextBytes(*form.EditWnd, typed);
     }
     row.inject(s);
     QString shown;
@@ -213,7 +214,7 @@ protected:
     std::string path(const char* name) { return dir.path().toStdString() + "/" + name; }
     void loadEditSave(const std::string& source) {
         form.LoadFile(QString::fromStdString(source), true);
-        form.EditWnd->setTextBytes("\x8A" "new");
+        setTextBytes(*form.EditWnd, "\x8A" "new");
         form.mfSaveClick();
     }
 };

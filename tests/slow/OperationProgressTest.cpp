@@ -3,6 +3,7 @@
 // ends exactly as one without it.
 #include "codepage/CodePage.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "search/SearchDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
@@ -120,7 +121,7 @@ TEST_P(SaveWithProgress, ACancelLeavesTheSourceAndTheTextAsTheyWere) {
     TMainForm form;
     form.LoadFile(QString::fromStdString(source), true);
     const std::string typed = mapped(isoText(kSaveSize, 'n'), ToEditCode);
-    form.EditWnd->setTextBytes(typed);
+    setTextBytes(*form.EditWnd, typed);
     const FileIdentity before = IdentityOf(source);
     if (row.dialog) showProgressAtOnce(form);
 
@@ -180,7 +181,7 @@ TEST(SaveWithProgress, ACancelledSaveAsLeavesNothingAtTheNewName) {
     test::ScriptedPrompts prompts;
     TMainForm form;
     const std::string typed = mapped(isoText(kSaveSize, 'n'), ToEditCode);
-    form.EditWnd->setTextBytes(typed);
+    setTextBytes(*form.EditWnd, typed);
     showProgressAtOnce(form);
     prompts.fileAnswers = {dir.qpath("new.txt")};
     bool pressed = false;
@@ -207,7 +208,7 @@ TEST(SaveWithProgress, NoSecondCommandStartsWhileTheDialogRunsEvents) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.LoadFile(QString::fromStdString(source), true);
     const std::string typed = mapped(isoText(kSaveSize, 'n'), ToEditCode);
-    form.EditWnd->setTextBytes(typed);
+    setTextBytes(*form.EditWnd, typed);
     showProgressAtOnce(form);
 
     // Each would save at once (and clear the modified flag), or ask something and fail.
@@ -360,7 +361,7 @@ public:
         form.NotFoundText = QStringLiteral("Text not found");
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.EditWnd->setTextBytes(scene.text);  // modified, with an undo step
+        setTextBytes(*form.EditWnd, scene.text);  // modified, with an undo step
         form.EditWnd->setSelStart(scene.caret);
     }
 

@@ -5,6 +5,7 @@
 #include "codepage/CodePage.h"
 #include "document/WorkingCopy.h"
 #include "editor/Main.h"
+#include "editcontrol/EditControlForTests.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "base/Errors.h"
@@ -46,7 +47,7 @@ TEST(SaveCrashChild, DISABLED_LoadEditSave) {
     test::ScriptedPrompts prompts;
     TMainForm form;
     form.LoadFile(QString::fromUtf8(source), true);
-    form.EditWnd->setTextBytes(mapped(bigText('n'), ToEditCode));
+    setTextBytes(*form.EditWnd, mapped(bigText('n'), ToEditCode));
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
