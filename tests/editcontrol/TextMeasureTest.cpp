@@ -214,10 +214,14 @@ TEST(TextMeasure, DisplayLinesAgreeFarIntoAWrappedLine) {
             if (q % 11) continue;
             const long home = caretAfter(q, QsciScintillaBase::SCI_HOMEDISPLAY);
             ASSERT_EQ(y(home), y(q)) << "Home from " << q;
-            if (home > 0) ASSERT_LT(y(home - 1), y(home)) << "Home from " << q;
+            if (home > 0) {
+                ASSERT_LT(y(home - 1), y(home)) << "Home from " << q;
+            }
             const long end = caretAfter(q, QsciScintillaBase::SCI_LINEENDDISPLAY);
             ASSERT_EQ(y(end), y(q)) << "End from " << q;
-            if (end < length) ASSERT_LT(y(end), y(end + 1)) << "End from " << q;
+            if (end < length) {
+                ASSERT_LT(y(end), y(end + 1)) << "End from " << q;
+            }
         }
     }
 }
