@@ -7,6 +7,7 @@
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
 #include "editcontrol/LineEnds.h"
+#include "editcontrol/LoadConversion.h"
 #include "files/Files.h"  // ByteSink
 
 #include <QFrame>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QsciScintilla;
@@ -140,8 +142,7 @@ private:
         int wrap = 0;  // a QsciScintilla::WrapMode
         bool updates = true;
         int64_t capacity = 0;
-        LineEndCount lineEnds;
-        std::unique_ptr<char[]> utf8;
+        LoadConversion conversion;
     };
 
     void setUpComponent();
@@ -164,6 +165,7 @@ private:
     // the content at commitLoad(), and abandonLoad() puts the previous one back.
     void beginLoad(int64_t utf8Size);
     void appendLoad(const char* text, size_t n);
+    void appendUtf8(std::string_view utf8);
     void restartLoad();
     void commitLoad();
     void abandonLoad();

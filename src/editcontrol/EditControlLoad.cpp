@@ -75,18 +75,21 @@ void EditControl::startLoadedDocument() {
     m_sci->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, doc);
     prepareDocument();
     m_sci->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0L);
-    m_load->lineEnds = LineEndCount();
-    if (!m_load->utf8) m_load->utf8.reset(new char[3 * kChunk]);
+    m_load->conversion.drop();
 }
 
 void EditControl::appendLoad(const char* text, size_t n) {
-    m_load->lineEnds.add(text, n);
+    // The component takes each piece while the next one is converted.
     for (size_t done = 0; done < n;) {
-        const size_t piece = std::min(kChunk, n - done);
-        const size_t bytes = cp1250::toUtf8(text + done, piece, m_load->utf8.get());
-        m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes), m_load->utf8.get());
+        const size_t piece = std::min(LoadConversion::kPiece, n - done);
+        appendUtf8(m_load->conversion.put(text + done, piece));
         done += piece;
     }
+}
+
+void EditControl::appendUtf8(std::string_view utf8) {
+    if (!utf8.empty())
+        m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
 }
 
 void EditControl::restartLoad() {
@@ -103,6 +106,7 @@ void EditControl::abandonLoad() {
 }
 
 void EditControl::commitLoad() {
+    appendUtf8(m_load->conversion.finish());
     m_sci->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
     // The view keeps no data per line until a line first takes two rows; that first time it
     // builds it for every line at once (seconds for a big file), which would stall a
@@ -112,7 +116,7 @@ void EditControl::commitLoad() {
     if (m_load->wrap != QsciScintilla::WrapNone) showVerticalBarIfSurelyNeeded();
     applyWrapMode(m_load->wrap);
     // Enter inserts the line end the file uses most (LF when it has none).
-    const LineEndCount::Kind most = m_load->lineEnds.most();
+    const LineEndCount::Kind most = m_load->conversion.lineEnds().most();
     const long eol = most == LineEndCount::Kind::CrLf ? Sci::SC_EOL_CRLF
                      : most == LineEndCount::Kind::Cr ? Sci::SC_EOL_CR
                                                       : Sci::SC_EOL_LF;
