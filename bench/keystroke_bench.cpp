@@ -153,6 +153,24 @@ double keystroke(QWidget* target, PaintProbe& probe, int i) {
     return millis(probe.paintedAt - start);
 }
 
+// Types warmUp keys, then keys keys whose times go to out as a line "place NAME MS MS ...";
+// false (and a line "failed ...") when a key brought no paint.
+bool typeAt(const char* place, int warmUp, int keys, QWidget* target, PaintProbe& probe, int& typed, FILE* out) {
+    std::fprintf(out, "place %s", place);
+    for (int i = -warmUp; i < keys; ++i) {
+        const double ms = keystroke(target, probe, typed++);
+        if (ms < 0) {
+            std::fprintf(out, "\nfailed no paint came within 2 minutes of a key\n");
+            return false;
+        }
+        if (i >= 0) std::fprintf(out, " %.3f", ms);
+        runLoop(50);
+    }
+    std::fprintf(out, "\n");
+    std::fflush(out);
+    return true;
+}
+
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtDebugMsg && !message.contains(QLatin1String("XDG_RUNTIME_DIR")))
         std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -196,19 +214,10 @@ void typeInWindow(const Input& input, int keys, const char* platform, FILE* out)
     form.EditWnd->viewport()->installEventFilter(&probe);
     int typed = 0;
     if (input.bytes > 0) {  // at once, while the rest is wrapped
-        std::fprintf(out, "place %s", kWhileWrapping);
-        for (int i = 0; i < keys; ++i) {
-            const double ms = keystroke(target, probe, typed++);
-            if (ms < 0) {
-                std::fprintf(out, "\nfailed no paint came within 2 minutes of a key\n");
-                return;
-            }
-            std::fprintf(out, " %.3f", ms);
-            runLoop(50);
-        }
+        if (!typeAt(kWhileWrapping, 0, keys, target, probe, typed, out)) return;
         const auto typedAt = Clock::now();
         settle();  // idle means a second at rest: that second is not the wrap's
-        std::fprintf(out, "\nidle %.3f\n", std::max(0.0, millis(Clock::now() - typedAt) / 1000 - 1));
+        std::fprintf(out, "idle %.3f\n", std::max(0.0, millis(Clock::now() - typedAt) / 1000 - 1));
     }
     settle();
     if (QApplication::focusWidget() != target) std::fprintf(stderr, "warning: the edit control has not the focus\n");
@@ -218,18 +227,7 @@ void typeInWindow(const Input& input, int keys, const char* platform, FILE* out)
         const int32_t caret = place == kPlaces[0] ? 0 : place == kPlaces[1] ? length / 2 : length;
         form.EditWnd->setAnchorAndCaret(caret, caret);
         settle();
-        std::fprintf(out, "place %s", place);
-        for (int i = -5; i < keys; ++i) {  // five warm-up keys
-            const double ms = keystroke(target, probe, typed++);
-            if (ms < 0) {
-                std::fprintf(out, "\nfailed no paint came within 2 minutes of a key\n");
-                return;
-            }
-            if (i >= 0) std::fprintf(out, " %.3f", ms);
-            runLoop(50);
-        }
-        std::fprintf(out, "\n");
-        std::fflush(out);
+        if (!typeAt(place, 5, keys, target, probe, typed, out)) return;
     }
 }
 

@@ -6,7 +6,6 @@
 #include "DocumentWatch.h"
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
-#include "editcontrol/LineEnds.h"
 #include "editcontrol/LoadConversion.h"
 #include "files/Files.h"  // ByteSink
 
@@ -180,7 +179,7 @@ private:
     bool lineHasTab(long line) const;
     void relayOut();
 
-    // The pieces text is converted in on its way in and out.
+    // The pieces the text is converted in on its way out (writeText).
     static constexpr size_t kChunk = 1 << 20;
 
     friend class EditAccessible;

@@ -1,6 +1,5 @@
 #include "editcontrol/EditControl.h"
 
-#include "codepage/Cp1250.h"
 #include "editcontrol/ScintillaEdit.h"
 
 #include <QScrollBar>
