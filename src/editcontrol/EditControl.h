@@ -7,6 +7,7 @@
 #include "editcontrol/EditTypes.h"
 #include "editcontrol/InsertedRanges.h"
 #include "editcontrol/LoadConversion.h"
+#include "editcontrol/RoomPrefault.h"
 #include "files/Files.h"  // ByteSink
 
 #include <QFrame>
@@ -142,6 +143,9 @@ private:
         bool updates = true;
         int64_t capacity = 0;
         LoadConversion conversion;
+        RoomPrefault prefault;  // the new document's room, made ahead of the text
+        size_t room = 0;
+        size_t appended = 0;
     };
 
     void setUpComponent();

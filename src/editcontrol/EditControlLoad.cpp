@@ -64,6 +64,7 @@ void EditControl::beginLoad(int64_t utf8Size) {
 }
 
 void EditControl::startLoadedDocument() {
+    m_load->prefault.stop();  // before the document it works on goes away
     // Room to type and paste into afterwards without the whole text moving at once.
     const int64_t size = m_load->capacity;
     const int64_t capacity = size + size / 64 + (1 << 20);
@@ -75,6 +76,11 @@ void EditControl::startLoadedDocument() {
     prepareDocument();
     m_sci->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0L);
     m_load->conversion.drop();
+    // The empty document's text pointer is the start of its room.
+    m_load->room = static_cast<size_t>(capacity);
+    m_load->appended = 0;
+    m_load->prefault.start(reinterpret_cast<char*>(m_sci->SendScintilla(Sci::SCI_GETCHARACTERPOINTER)),
+                           m_load->room);
 }
 
 void EditControl::appendLoad(const char* text, size_t n) {
@@ -87,8 +93,12 @@ void EditControl::appendLoad(const char* text, size_t n) {
 }
 
 void EditControl::appendUtf8(std::string_view utf8) {
-    if (!utf8.empty())
-        m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    if (utf8.empty()) return;
+    m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    m_load->appended += utf8.size();
+    // A text bigger than its estimate moves to a bigger room, which nobody made ahead.
+    if (m_load->appended >= m_load->room) m_load->prefault.stop();
+    else m_load->prefault.filled(m_load->appended);
 }
 
 void EditControl::restartLoad() {
@@ -97,6 +107,7 @@ void EditControl::restartLoad() {
 
 void EditControl::abandonLoad() {
     if (!m_load) return;
+    m_load->prefault.stop();
     m_sci->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_load->oldDoc);
     m_sci->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
     applyWrapMode(m_load->wrap);
@@ -106,6 +117,7 @@ void EditControl::abandonLoad() {
 
 void EditControl::commitLoad() {
     appendUtf8(m_load->conversion.finish());
+    m_load->prefault.stop();
     m_sci->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_load->oldDoc);
     // The view keeps no data per line until a line first takes two rows; that first time it
     // builds it for every line at once (seconds for a big file), which would stall a
