@@ -186,6 +186,81 @@ TEST(TextMeasure, ALoadWhoseWindowWidthChangesWrapsForTheLastWidth) {
     EXPECT_EQ(placesOf(edit, 501), placesOf(fresh, 501));
 }
 
+// Control characters show as boxes with their names ("SOH", "HOP"), of one byte in the
+// control or of two, in a short line and far into a long one alike.
+TEST(TextMeasure, ControlCharactersShowAsTheirNames) {
+    for (size_t length : {size_t{100}, size_t{200'000}}) {
+        std::string line;
+        while (line.size() < length) line += "o\x01o\x81o\x9ao ";
+        EditControl edit;
+        prepare(edit, false);
+        loadText(edit, line);
+        QsciScintilla& sci = scintillaForTests(edit);
+        // The last copy, in bytes inside the control from its end: o SOH o HOP(2) o š(2) o space.
+        const long end = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        auto x = [&](long pos) { return sci.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos); };
+        auto width = [&](long from, long to) { return x(end - to) - x(end - from); };
+        const long letter = width(2, 1);
+        EXPECT_GT(width(9, 8), 2 * letter) << "SOH in a line of " << length;
+        EXPECT_GT(width(7, 5), 2 * letter) << "HOP in a line of " << length;
+        EXPECT_LT(width(4, 2), 2 * letter) << "a letter in a line of " << length;
+    }
+}
+
+// Where each sub-line of the control's first line starts (UTF-8 byte offsets), found as the
+// first place shown on each row.
+std::vector<long> subLineStarts(QsciScintilla& sci) {
+    const long length = sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long height = sci.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    auto row = [&](long p) { return sci.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, p) / height; };
+    std::vector<long> starts{0};
+    const long lastRow = row(length);
+    for (long r = row(0) + 1; r <= lastRow; ++r) {
+        long low = starts.back() + 1;
+        long high = length;
+        while (low < high) {
+            const long middle = low + (high - low) / 2;
+            if (row(middle) >= r) high = middle;
+            else low = middle + 1;
+        }
+        starts.push_back(low);
+    }
+    return starts;
+}
+
+// A long line is wrapped from its layout a window at a time: from any of its sub-line starts
+// on, it must break where the same words break as a short line of their own, which is laid
+// out whole. The words straddle the width, some are too long for a row, some spaces double.
+TEST(TextMeasure, ALongLineBreaksWhereItsWordsBreakAsAShortLine) {
+    std::string line;
+    for (int i = 0; line.size() < 200'000; ++i) {
+        line += i % 5 ? "slovo " : "\x9a\x9d" "astn\xfd  ";
+        if (i % 97 == 0) line += std::string(60 + i % 40, i % 2 ? 'm' : '\x9e') + " ";
+    }
+    EditControl edit;
+    prepare(edit, true, 330);
+    loadText(edit, line);
+    settle();
+    QsciScintilla& sci = scintillaForTests(edit);
+    const std::vector<long> starts = subLineStarts(sci);
+    ASSERT_GT(starts.size(), 1000u);
+    const std::string utf8(reinterpret_cast<const char*>(sci.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                           static_cast<size_t>(sci.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+    for (size_t k : {size_t{1}, starts.size() / 3, starts.size() - 200}) {
+        const long from = starts[k];
+        // Under 64 KB: a line the control lays out whole, not a window at a time.
+        const std::string words = cp1250::fromUtf8(std::string_view(utf8).substr(from, 30'000));
+        EditControl shortLine;
+        prepare(shortLine, true, 330);
+        loadText(shortLine, words.substr(0, words.rfind(' ')));
+        settle();
+        const std::vector<long> shortStarts = subLineStarts(scintillaForTests(shortLine));
+        ASSERT_GT(shortStarts.size(), 50u);
+        for (size_t j = 0; j + 2 < shortStarts.size() && k + j < starts.size(); ++j)
+            ASSERT_EQ(starts[k + j], from + shortStarts[j]) << "sub-line " << j << " after the one at " << from;
+    }
+}
+
 // Far into a wrapped line of many sub-lines, a place's display line, the start and end of
 // that display line (Home and End) and scrolling to the caret agree with each other.
 TEST(TextMeasure, DisplayLinesAgreeFarIntoAWrappedLine) {
