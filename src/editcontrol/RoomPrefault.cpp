@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 namespace kiv {
@@ -11,9 +12,13 @@ namespace {
 
 // Smaller rooms are not worth a thread; the pages are made this far ahead of the filling
 // at most, so that a room bigger than its text does not take memory for nothing.
-constexpr size_t kWorthAThread = 64 << 20;
+constexpr size_t kWorthAThread = 8 << 20;
 constexpr size_t kLead = 32 << 20;
-constexpr size_t kSlice = 4 << 20;
+constexpr uintptr_t kHugePage = 2 << 20;
+constexpr uintptr_t kSlice = 2 * kHugePage;
+// Making a slice of huge pages takes a few milliseconds; one that took this long waited for
+// the kernel to make room for them, which costs more than the page faults they save.
+constexpr auto kSlowSlice = std::chrono::milliseconds(25);
 
 }  // namespace
 
@@ -60,16 +65,24 @@ void RoomPrefault::run(char* room, size_t bytes) {
     const auto start = reinterpret_cast<uintptr_t>(room);
     const uintptr_t first = (start + page - 1) & ~(page - 1);
     const uintptr_t end = (start + bytes) & ~(page - 1);
+    // Huge pages while the kernel has them free: a gigabyte then takes hundreds of faults,
+    // not a quarter of a million (on a virtual machine, seconds of the load).
+    bool huge = true;
     for (uintptr_t at = first; at < end;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_moved.wait(lock, [&] { return m_stop || at - start < m_filled + kLead; });
             if (m_stop) return;
         }
-        const size_t n = std::min<uintptr_t>(kSlice, end - at);
+        // Slices end on huge-page boundaries, so that each can be made of huge pages.
+        const uintptr_t next = std::min(end, (at + kSlice) & ~(kHugePage - 1));
+        void* slice = reinterpret_cast<void*>(at);
+        if (huge) madvise(slice, next - at, MADV_HUGEPAGE);
+        const auto began = std::chrono::steady_clock::now();
         // Fails on a kernel without it (before Linux 5.14): the filling makes the pages then.
-        if (madvise(reinterpret_cast<void*>(at), n, MADV_POPULATE_WRITE) != 0) return;
-        at += n;
+        if (madvise(slice, next - at, MADV_POPULATE_WRITE) != 0) return;
+        if (huge && std::chrono::steady_clock::now() - began > kSlowSlice) huge = false;
+        at = next;
     }
 #else
     (void)room;

@@ -1,9 +1,10 @@
 #pragma once
 // Makes the pages of a big, still empty room on a second thread, a little ahead of the caller
-// who fills it from its start: the kernel's zeroing of each new page then runs beside the
-// filling instead of inside it. Pages are only made; what is in the room is never written,
-// so the filling may overtake it. Where the system cannot do this, nothing happens and the
-// filling makes its pages itself, as before.
+// who fills it from its start: the page faults and the kernel's zeroing of each new page then
+// run beside the filling instead of inside it. Pages are only made; what is in the room is
+// never written, so the filling may overtake it. They are huge pages while the kernel has them
+// at hand, small ones once finding them takes it longer than the faults they save. Where the
+// system cannot do this, nothing happens and the filling makes its pages itself.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
