@@ -94,11 +94,12 @@ void EditControl::appendLoad(const char* text, size_t n) {
 
 void EditControl::appendUtf8(std::string_view utf8) {
     if (utf8.empty()) return;
+    // A text bigger than its estimate moves to a bigger room, which nobody makes ahead: the
+    // prefault stops before the old room goes.
+    if (m_load->appended + utf8.size() >= m_load->room) m_load->prefault.stop();
     m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     m_load->appended += utf8.size();
-    // A text bigger than its estimate moves to a bigger room, which nobody made ahead.
-    if (m_load->appended >= m_load->room) m_load->prefault.stop();
-    else m_load->prefault.filled(m_load->appended);
+    m_load->prefault.filled(m_load->appended);
 }
 
 void EditControl::restartLoad() {

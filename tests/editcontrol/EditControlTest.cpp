@@ -72,6 +72,20 @@ TEST(EditControl, FailedLoadKeepsThePreviousText) {
     EXPECT_FALSE(edit.isModified());
 }
 
+// The document is made for the estimated size, its pages made ahead on a second thread; a
+// text that outgrows the estimate moves to a bigger room in the middle of the load.
+TEST(EditControl, ATextBiggerThanItsEstimateArrivesWhole) {
+    std::string text;
+    for (int i = 0; text.size() < (16u << 20); ++i) text += std::to_string(i) + " \x9a\x9d" "astn\xfd riadok\r\n";
+    EditControl edit;
+    {
+        TextLoad load(edit, 9 << 20);
+        for (size_t at = 0; at < text.size(); at += 1 << 20) load.add(text.data() + at, std::min<size_t>(1 << 20, text.size() - at));
+        load.commit();
+    }
+    EXPECT_TRUE(edit.textBytes() == text);
+}
+
 TEST(EditControl, EnterInsertsTheLineEndTheFileUsesMost) {
     struct Case {
         std::string text;
