@@ -144,8 +144,7 @@ private:
         int64_t capacity = 0;
         LoadConversion conversion;
         RoomPrefault prefault;  // the new document's room, made ahead of the text
-        size_t room = 0;
-        size_t appended = 0;
+        size_t room = 0;  // the bytes it was made with
     };
 
     void setUpComponent();

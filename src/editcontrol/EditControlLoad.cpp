@@ -78,7 +78,6 @@ void EditControl::startLoadedDocument() {
     m_load->conversion.drop();
     // The empty document's text pointer is the start of its room.
     m_load->room = static_cast<size_t>(capacity);
-    m_load->appended = 0;
     m_load->prefault.start(reinterpret_cast<char*>(m_sci->SendScintilla(Sci::SCI_GETCHARACTERPOINTER)),
                            m_load->room);
 }
@@ -94,12 +93,12 @@ void EditControl::appendLoad(const char* text, size_t n) {
 
 void EditControl::appendUtf8(std::string_view utf8) {
     if (utf8.empty()) return;
+    const size_t filled = static_cast<size_t>(m_sci->SendScintilla(Sci::SCI_GETLENGTH)) + utf8.size();
     // A text bigger than its estimate moves to a bigger room, which nobody makes ahead: the
     // prefault stops before the old room goes.
-    if (m_load->appended + utf8.size() >= m_load->room) m_load->prefault.stop();
+    if (filled >= m_load->room) m_load->prefault.stop();
     m_sci->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    m_load->appended += utf8.size();
-    m_load->prefault.filled(m_load->appended);
+    m_load->prefault.filled(filled);
 }
 
 void EditControl::restartLoad() {
