@@ -33,6 +33,10 @@ public:
     // a question. False when the user cancelled: then the document is as it was.
     bool open(const std::string& source, const SeenBytes& seen, const SeenBytes& text,
               const std::function<void()>& restarted);
+    // Tells other desktops that this window still edits its file.
+    void keepLockFresh() {
+        if (m_copy) m_copy->keepLockFresh();
+    }
     // Lets the file go (its lock with it); a copy of unsaved text stays for the next Open.
     void forget() { m_copy.reset(); }
     // Lets the file go when it is source, so that reopening it is no conflict with ourselves.

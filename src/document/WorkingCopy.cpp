@@ -2,6 +2,8 @@
 
 #include "base/Errors.h"
 #include "codepage/CodePage.h"
+#include "files/Attributes.h"
+#include "files/FileSystem.h"
 #include "files/OwnFile.h"
 #include "files/QueuedWriter.h"
 #include "base/ReadableName.h"
@@ -9,15 +11,16 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kiv {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
-constexpr size_t kFirstLineBytes = 80;
+constexpr size_t kFirstLinesBytes = 240;
+constexpr int kFirstLines = 3;
 // Says which source a copy was made for: the source's folder and name, and the user. Not
 // the source's inode, which every Save replaces.
 constexpr const char* kCopyMark = "user.kivedit.copy";
@@ -64,6 +67,21 @@ private:
     int64_t m_done = 0;
 };
 
+// Passes the bytes on and hashes them.
+class HashingSink : public ByteSink {
+public:
+    explicit HashingSink(ByteSink& inner) : m_inner(inner) {}
+    void write(const char* data, size_t n) override {
+        m_inner.write(data, n);
+        m_hash.add(data, n);
+    }
+    uint64_t value() const { return m_hash.value(); }
+
+private:
+    ByteSink& m_inner;
+    ContentHash m_hash;
+};
+
 // Whether copy holds exactly the conversion of source; text hears the pieces found equal.
 bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen, const SeenBytes& text = {}) {
     if (source.size() != copy.size()) return false;
@@ -94,10 +112,9 @@ std::string markFor(const Place& source) {
 enum class Mark { Ours, Foreign, Unknown };
 
 Mark markOf(int fd, const std::string& wanted) {
-    std::string value(wanted.size() + 1, '\0');
-    const ssize_t n = ::fgetxattr(fd, kCopyMark, value.data(), value.size());
-    if (n < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? Mark::Unknown : Mark::Foreign;
-    return value.substr(0, static_cast<size_t>(n)) == wanted ? Mark::Ours : Mark::Foreign;
+    const std::optional<std::string> value = GetAttribute(fd, kCopyMark);
+    if (!value) return KeepsAttributes(fd) ? Mark::Foreign : Mark::Unknown;
+    return *value == wanted ? Mark::Ours : Mark::Foreign;
 }
 
 [[noreturn]] void refuseLeftover(const std::string& copy, const std::string& source, const std::string& why) {
@@ -122,15 +139,29 @@ std::unique_ptr<WorkingCopy> WorkingCopy::prepare(const std::string& source) {
 }
 
 void WorkingCopy::holdSource(OpenFor mode) {
-    const int flags = (mode == OpenFor::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd;
-    do {
-        fd = ::openat(m_sourcePlace.folder(), m_sourcePlace.name().c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+    const int folder = m_sourcePlace.folder();
+    const char* name = m_sourcePlace.name().c_str();
+    auto open = [&](int access) {
+        return Retried([&] { return ::openat(folder, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    };
+    int fd = open(mode == OpenFor::ReadWrite && AbilitiesOf(folder).readWriteOpen ? O_RDWR : O_RDONLY);
+    if (fd < 0 && mode == OpenFor::ReadWrite && (errno == EOPNOTSUPP || errno == ENOTSUP)) {
+        // A bridge that opens a file for reading or for writing, never both: the source is
+        // held for reading, and whether it may be written is asked of the name.
+        AbilitiesOf(folder).readWriteOpen = false;
+        fd = open(O_RDONLY);
+    }
+    if (fd >= 0 && mode == OpenFor::ReadWrite && !AbilitiesOf(folder).readWriteOpen &&
+        ::faccessat(folder, name, W_OK, AT_EACCESS) != 0 && errno != ENOSYS) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        fd = -1;
+    }
     if (fd < 0 && errno == ENOENT && mode == OpenFor::Read) return;  // a new Save as target
     if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
         throw EFileRefused(ReadableName(m_source) + " is not a regular file");
-    if (fd < 0) throw EInOutError(errno, m_source);
+    if (fd < 0) ThrowIo(errno, folder, m_source);
     m_sourceFd.reset(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileRefused(ReadableName(m_source) + " is not a regular file");
@@ -142,9 +173,13 @@ void WorkingCopy::holdSource(OpenFor mode) {
 bool WorkingCopy::findCopy(bool* unmarked) {
     RemoveStaleTemps(m_copyPlace);
     m_copyFd = OpenOwnFile(m_copyPlace, m_source);
+    m_lockFile = LockFile::take(m_copyPlace, m_source, lockMark());
     if (m_copyFd < 0) return false;
-    const Mark mark = markOf(m_copyFd, markFor(m_sourcePlace));
+    Mark mark = markOf(m_copyFd, markFor(m_sourcePlace));
     if (mark == Mark::Foreign) refuseLeftover(copyPath(), m_source, "was not made by this editor for " + ReadableName(m_source) + ".");
+    // Without attributes the mark is in the lock file that the ended editor left.
+    const std::optional<LockHolder>& left = m_lockFile.staleFound();
+    if (mark == Mark::Unknown && left && left->ownedByUser && left->copyMark == lockMark()) mark = Mark::Ours;
     struct stat st {};
     ::fstat(m_copyFd, &st);
     const unsigned sourceBits = m_rights ? m_rights->mode & 0777 : 0600;
@@ -156,16 +191,29 @@ bool WorkingCopy::findCopy(bool* unmarked) {
     return true;
 }
 
+std::string WorkingCopy::lockMark() const {
+    const passwd* pw = ::getpwuid(::geteuid());
+    return std::string(pw ? pw->pw_name : std::to_string(::geteuid())) + ":" + m_sourcePlace.name();
+}
+
 Leftover WorkingCopy::leftover(bool unmarked) const {
     struct stat st {};
     ::fstat(m_copyFd, &st);
     Leftover found{copyPath(), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, unmarked,
-                   static_cast<int64_t>(st.st_size), {}};
+                   static_cast<int64_t>(st.st_size), {}, {}};
+    if (const std::optional<LockHolder>& left = m_lockFile.staleFound()) found.leftBy = left->describe();
     if (!unmarked) return found;
-    char line[kFirstLineBytes];
-    const ssize_t n = ::pread(m_copyFd, line, sizeof line, 0);
-    found.firstLine.assign(line, n > 0 ? static_cast<size_t>(n) : 0);
-    found.firstLine = found.firstLine.substr(0, found.firstLine.find_first_of("\r\n"));
+    char lines[kFirstLinesBytes];
+    const ssize_t n = ::pread(m_copyFd, lines, sizeof lines, 0);
+    found.firstLine.assign(lines, n > 0 ? static_cast<size_t>(n) : 0);
+    int newlines = 0;
+    for (size_t at = 0; at < found.firstLine.size(); ++at)
+        if (found.firstLine[at] == '\n' && ++newlines == kFirstLines) {
+            found.firstLine.resize(at);
+            break;
+        }
+    while (!found.firstLine.empty() && (found.firstLine.back() == '\r' || found.firstLine.back() == '\n'))
+        found.firstLine.pop_back();
     return found;
 }
 
@@ -174,12 +222,19 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
     std::unique_ptr<WorkingCopy> wc = prepare(source);
     wc->holdSource(OpenFor::ReadWrite);
     FileReader reader(wc->m_sourceFd.get(), source);
+    ContentHash hash;
+    const bool coarse = wc->coarseTimes();
+    const SeenBytes seenAndHashed = !coarse ? seen : SeenBytes([&](const char* data, size_t n) {
+        hash.add(data, n);
+        if (seen) seen(data, n);
+    });
     bool unmarked = false;
     const bool foundCopy = wc->findCopy(&unmarked);
     if (foundCopy) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
-        if (holdsConversion(reader, copy, seen, text)) {
+        if (holdsConversion(reader, copy, seenAndHashed, text)) {
             wc->m_start = Start::Reused;
+            if (coarse) wc->m_sourceHash = hash.value();
             LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
             return wc;
         }
@@ -191,15 +246,45 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
             wc->m_copyHoldsText = true;
             LockOwnFile(wc->m_copyFd);
             wc->readCopyInto(text);
+            if (coarse) wc->hashSource();
             return wc;
         case LeftoverChoice::Discard:
             reader.rewind();
+            hash = ContentHash();
             break;
         }
     }
-    wc->convertSource(reader, seen, text);
+    wc->convertSource(reader, seenAndHashed, text);
+    if (coarse) wc->m_sourceHash = hash.value();
     wc->m_madeNew = !foundCopy;
     return wc;
+}
+
+bool WorkingCopy::coarseTimes() const {
+    return m_sourceFd && m_sourceIdentity.modifiedNs % 1000000000 == 0;
+}
+
+void WorkingCopy::hashSource() {
+    FileReader source(m_sourceFd.get(), m_source);
+    ContentHash hash;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (size_t n = source.read(buffer.get(), kChunk)) hash.add(buffer.get(), n);
+    m_sourceHash = hash.value();
+}
+
+bool WorkingCopy::sourceBytesChanged() const {
+    if (!m_sourceHash) return false;
+    const int fd = Retried([&] {
+        return ::openat(m_sourcePlace.folder(), m_sourcePlace.name().c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) return false;  // what stands there is told by sourceState
+    UniqueFd held(fd);
+    FileReader source(fd, m_source);
+    ContentHash hash;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (size_t n = source.read(buffer.get(), kChunk)) hash.add(buffer.get(), n);
+    return hash.value() != *m_sourceHash;
 }
 
 void WorkingCopy::withdraw() {
@@ -248,19 +333,15 @@ int WorkingCopy::createCopyTemp(std::string& temp) const {
                                      ReadableName(m_copyPlace.folderShown()));
     LockOwnFile(fd);
     const std::string mark = markFor(m_sourcePlace);
-    ::fsetxattr(fd, kCopyMark, mark.data(), mark.size(), 0);  // a file system without them: see findCopy
+    SetAttribute(fd, kCopyMark, mark);  // a file system without them: see findCopy
     return fd;
 }
 
 void WorkingCopy::publish(const std::string& temp, int fd) {
-    try {
-        PutInPlace(m_copyPlace, temp, m_copyFd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    const int now = PutInPlace(m_copyPlace, temp, fd, m_copyFd);
     if (m_copyFd >= 0) ::close(m_copyFd);
-    m_copyFd = fd;
+    m_copyFd = now;
+    LockOwnFile(m_copyFd);
 }
 
 void WorkingCopy::readCopyInto(const SeenBytes& text) const {
@@ -294,6 +375,7 @@ void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress)
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = true;
+    m_lockFile.refresh();
 }
 
 namespace {
@@ -323,7 +405,9 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     if (accepted.change != SourceState::Same && !(confirm && confirm(accepted))) return false;
     // Asked again when the name changed while the text was converted, right before the rename.
     auto check = [&] {
-        const SourceState now = sourceState();
+        SourceState now = sourceState();
+        // Whole-second times keep size and time through a quick rewrite: the bytes tell.
+        if (now.change == SourceState::Same && sourceBytesChanged()) now.change = SourceState::Written;
         if (now == accepted) return;
         if (!confirm || !confirm(now)) throw Declined{};
         accepted = now;
@@ -337,9 +421,11 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     const bool ownFile = accepted.change == SourceState::Same || accepted.change == SourceState::Written;
     SafeFileWriter target(m_sourcePlace, ownFile ? m_sourceFd.get() : -1, m_rights ? &*m_rights : nullptr,
                           SafeFileWriter::Flush::Yes, copy.size());
+    target.setLetGo([this] { m_sourceFd.reset(); });
     const bool stoppable = !target.inPlace();  // a new file beside the source goes with a stop
     int64_t done = 0;
-    ConvertBytes(copy, target, ToServerCode, [&](const char*, size_t n) {
+    HashingSink hashed(target);
+    ConvertBytes(copy, hashed, ToServerCode, [&](const char*, size_t n) {
         if (progress) progress(SavePass::Source, done, stoppable);
         done += static_cast<int64_t>(n);
     });
@@ -349,6 +435,8 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     m_sourceIdentity = IdentityFromStat(st);
     m_rights = FileRights::of(written.get(), m_source);
     m_sourceFd = std::move(written);
+    m_sourceHash.reset();
+    if (coarseTimes()) m_sourceHash = hashed.value();
     return true;
 }
 
@@ -356,10 +444,6 @@ void WorkingCopy::removeCopy() {
     const int held = m_copyFd;
     m_copyFd = -1;
     m_copyHoldsText = false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{held};
     RemoveOwnFile(m_copyPlace, held);
 }
 

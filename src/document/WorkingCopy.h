@@ -15,8 +15,10 @@
 // on the same source is told who edits it; the system drops the lock when the process ends.
 // A copy left over from an earlier session is not destroyed without asking. Widget-free.
 #include "codepage/CodePage.h"
+#include "files/ContentHash.h"
 #include "files/FileRights.h"
 #include "files/Files.h"
+#include "files/LockFile.h"
 #include "files/Place.h"
 #include "files/UniqueFd.h"
 
@@ -38,7 +40,10 @@ struct Leftover {
     // source: then the question shows what it holds, so a person can tell.
     bool unmarked = false;
     int64_t size = 0;
-    std::string firstLine;  // Windows-1250, at most a line's first 80 bytes
+    std::string firstLine;  // Windows-1250: its first lines, at most 240 bytes
+    // The editor that left it, when its lock file was still there (it ended, or was not
+    // heard of for long): "<user> on <host> (process N) since <time>".
+    std::string leftBy;
 };
 
 // What stands at the source's name now, against what the load or the last save left there.
@@ -106,6 +111,8 @@ public:
     bool save(const WriteText& text, const std::function<void()>& sourceWritten,
               const std::function<bool()>& proceed = {}, const SaveProgress& progress = {},
               const ConfirmReplace& confirm = {});
+    // Tells other desktops that this window still edits the file (its lock file).
+    void keepLockFresh() { m_lockFile.refresh(); }
     // Removes the copy again when open() or claim() made it new (a load or Save as the user
     // cancelled).
     void withdraw();
@@ -128,6 +135,11 @@ private:
     void publish(const std::string& temp, int fd);
     void removeCopy();
     bool writeSource(const SaveProgress& progress, const ConfirmReplace& confirm);
+    std::string lockMark() const;
+    bool coarseTimes() const;
+    // Whether the bytes at the source's name differ from those last read or written there.
+    bool sourceBytesChanged() const;
+    void hashSource();
 
     std::string m_source;
     Place m_sourcePlace;
@@ -139,6 +151,10 @@ private:
     bool m_copyHoldsText = false;  // the copy holds the user's text, not the conversion
     Start m_start = Start::Converted;
     bool m_madeNew = false;  // open() or claim() found no copy: this one is ours alone
+    LockFile m_lockFile;
+    // On a share whose times are whole seconds: a hash of the source's bytes as last read
+    // or written, for a change that keeps size and time.
+    std::optional<uint64_t> m_sourceHash;
 };
 
 }  // namespace kiv

@@ -61,7 +61,15 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     InstallMenuBarKeys(menuBar());
     releaseEditorKeys();
     CentreOnScreen(this);
+    keepLockFresh();
     FormCreate(arguments);
+}
+
+void TMainForm::keepLockFresh() {
+    // Another desktop takes a lock file not refreshed for minutes for one an ended editor left.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { m_document.keepLockFresh(); });
+    timer->start(static_cast<int>(kLockFileRefreshEvery * 1000));
 }
 
 TMainForm::~TMainForm() {

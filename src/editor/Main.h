@@ -160,6 +160,7 @@ private:
     // save waits for it, and no second one of them starts while its dialogs run events.
     bool m_fileBusy = false;
     QTimer* m_pauseSaveTimer = nullptr;
+    void keepLockFresh();
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
     bool m_storeBusyReported = false;
     LanguageTexts m_languageTexts;

@@ -57,9 +57,12 @@ QString leftoverText(const Leftover& leftover, const std::string& source) {
     const QDateTime written = QDateTime::fromMSecsSinceEpoch(leftover.modifiedNs / 1000000);
     QString text = QStringLiteral("%1 holds text that was not saved into %2 (written %3).")
                        .arg(shown(leftover.copyPath), shown(source), written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (!leftover.leftBy.empty())
+        text += QStringLiteral("\n\nIt was left by %1, whose editor has ended or has not been heard of since.")
+                    .arg(ReadableText(leftover.leftBy));
     if (!leftover.unmarked) return text;
     // This file system keeps no mark that says the copy is ours: show what it holds.
-    return text + QStringLiteral("\n\nIt holds %1 bytes; its first line reads: %2")
+    return text + QStringLiteral("\n\nIt holds %1 bytes; its first lines read:\n%2")
                       .arg(leftover.size)
                       .arg(ReadableText(leftover.firstLine));
 }
@@ -107,7 +110,9 @@ QString firstDroppedFile(const QMimeData* data) {
 LeftoverChoice TMainForm::recover(const Leftover& leftover, const std::string& source) {
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nRecover that text, discard it, or cancel?");
     const QStringList buttons{QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("Cancel")};
-    const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 0, 2);
+    // A copy that nothing marks as made for this file may be anybody's: Recover is not the default.
+    const int preferred = leftover.unmarked ? 2 : 0;
+    const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, preferred, 2);
     return answer == 0 ? LeftoverChoice::Recover : answer == 1 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }
 

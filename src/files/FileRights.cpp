@@ -1,10 +1,10 @@
 #include "files/FileRights.h"
 
 #include "base/Errors.h"
+#include "files/Attributes.h"
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -14,32 +14,10 @@ constexpr const char* kAclName = "system.posix_acl_access";
 // Marks of ours belong to one file: they never travel to another.
 constexpr const char* kOurPrefix = "user.kivedit.";
 
-std::vector<std::string> attributeNames(int fd) {
-    ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size <= 0) return {};
-    std::string list(static_cast<size_t>(size), '\0');
-    size = ::flistxattr(fd, list.data(), list.size());
-    std::vector<std::string> names;
-    for (size_t at = 0; size > 0 && at < static_cast<size_t>(size);) {
-        std::string name(list.c_str() + at);
-        at += name.size() + 1;
-        if (!name.empty()) names.push_back(name);
-    }
-    return names;
-}
-
-std::optional<std::string> attribute(int fd, const std::string& name) {
-    ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<size_t>(size), '\0');
-    size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-    if (size < 0) return std::nullopt;
-    value.resize(static_cast<size_t>(size));
-    return value;
-}
-
-bool setAttribute(int fd, const std::string& name, const std::string& value) {
-    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+// A share that keeps no permission bits of its own (Samba through a bridge) gives every
+// file the same ones: the new file then has the source's, whatever the call says.
+bool modesAreTheShares(int code) {
+    return code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS;
 }
 
 }  // namespace
@@ -51,9 +29,9 @@ FileRights FileRights::of(int fd, const std::string& shown) {
     rights.owner = st.st_uid;
     rights.group = st.st_gid;
     rights.mode = st.st_mode & 07777;
-    for (const std::string& name : attributeNames(fd)) {
+    for (const std::string& name : AttributeNames(fd)) {
         if (name.rfind(kOurPrefix, 0) == 0) continue;
-        std::optional<std::string> value = attribute(fd, name);
+        std::optional<std::string> value = GetAttribute(fd, name);
         if (!value) continue;
         if (name == kAclName) rights.acl = std::move(value);
         else rights.attributes.emplace_back(name, std::move(*value));
@@ -71,16 +49,23 @@ void GiveReadersOf(int fd, const FileRights& rights) {
     }
     if (::fchmod(fd, bits) != 0) return;
     // The bits first: an ACL set after them gives the group bits back their meaning as its mask.
-    if (rights.acl && !setAttribute(fd, kAclName, *rights.acl)) ::fchmod(fd, bits & 0600);
+    if (rights.acl && !SetAttribute(fd, kAclName, *rights.acl)) ::fchmod(fd, bits & 0600);
 }
 
 bool GiveAllOf(int fd, const FileRights& rights) {
-    const uid_t owner = rights.owner == ::geteuid() ? static_cast<uid_t>(-1) : rights.owner;
-    if (::fchown(fd, owner, rights.group) != 0) return false;
-    if (::fchmod(fd, rights.mode) != 0) return false;
-    if (rights.acl && !setAttribute(fd, kAclName, *rights.acl)) return false;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    // A share gives our new files an owner of its own (sshfs without idmap: the server's
+    // account); the source made by us there has that owner too and is kept as it is.
+    const uid_t owner = rights.owner == now.st_uid ? static_cast<uid_t>(-1) : rights.owner;
+    const gid_t group = rights.group == now.st_gid ? static_cast<gid_t>(-1) : rights.group;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(fd, owner, group) != 0)
+        return false;
+    if ((now.st_mode & 07777) != rights.mode && ::fchmod(fd, rights.mode) != 0 && !modesAreTheShares(errno))
+        return false;
+    if (rights.acl && !SetAttribute(fd, kAclName, *rights.acl)) return false;
     for (const auto& [name, value] : rights.attributes)
-        if (!setAttribute(fd, name, value)) return false;
+        if (!SetAttribute(fd, name, value)) return false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "files/Files.h"
 
 #include "base/Errors.h"
+#include "files/FileSystem.h"
 #include "files/OwnFile.h"
 #include "base/ReadableName.h"
 
@@ -184,6 +185,19 @@ void SafeFileWriter::openInPlace(int held) {
     }
 }
 
+int SafeFileWriter::rename() {
+    const int folder = m_place.folder();
+    auto call = [&] { return ::renameat(folder, m_temp.c_str(), folder, m_place.name().c_str()); };
+    if (Retried(call) == 0) return 0;
+    if (errno != EBUSY) return -1;
+    // A share that renames over no open file (smbnetfs): the target and the new file are let go.
+    m_held.reset();
+    if (m_letGo) m_letGo();
+    ::close(m_fd);
+    m_fd = -1;
+    return Retried(call);
+}
+
 SafeFileWriter::~SafeFileWriter() {
     if (m_fd >= 0) ::close(m_fd);
     if (!m_committed && !m_temp.empty()) ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
@@ -198,7 +212,7 @@ void SafeFileWriter::dropTemp() {
 
 void SafeFileWriter::fail(int code) {
     if (!m_temp.empty()) dropTemp();
-    throw EInOutError(code, m_place.shown());
+    ThrowIo(code, m_place.folder(), m_place.shown());
 }
 
 void SafeFileWriter::write(const char* data, size_t n) {
@@ -238,14 +252,13 @@ UniqueFd SafeFileWriter::commit(const std::function<void()>& beforeReplace) {
         m_fd = -1;
         return now;
     }
-    const bool refused = faultAt(WriteFault::Step::Replace);
-    const char* name = m_place.name().c_str();
-    if (refused || ::renameat(m_place.folder(), m_temp.c_str(), m_place.folder(), name) != 0) fail(refused ? g_fault->code : errno);
+    if (faultAt(WriteFault::Step::Replace)) fail(g_fault->code);
+    struct stat written {};
+    ::fstat(m_fd, &written);
+    if (rename() != 0) fail(errno);
     m_committed = true;
     if (m_flush == Flush::Yes) syncFolder(m_place.folder());
-    UniqueFd now(m_fd);
-    m_fd = -1;
-    return now;
+    return UniqueFd(TakeWrittenFile(m_place, m_fd, written));
 }
 
 }  // namespace kiv

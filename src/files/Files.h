@@ -90,12 +90,16 @@ public:
     // now at the name, open for reading and writing.
     UniqueFd commit(const std::function<void()>& beforeReplace = {});
     bool inPlace() const { return m_inPlace; }
+    // Called when a share refuses to rename over a file held open (EBUSY): the caller lets go
+    // of its own descriptors of the target, and the rename is tried again.
+    void setLetGo(std::function<void()> letGo) { m_letGo = std::move(letGo); }
 
 private:
     void start(int held, const FileRights* rights);
     void openInPlace(int held);
     void dropTemp();
     void fail(int code);
+    int rename();
 
     Place m_place;
     UniqueFd m_held;       // the file that stands at the name, when there is one
@@ -106,6 +110,7 @@ private:
     bool m_committed = false;
     int64_t m_written = 0;
     int64_t m_expectedSize;
+    std::function<void()> m_letGo;
 };
 
 // A fault that SafeFileWriter meets, so that tests show what a full disk or a failing

@@ -1,6 +1,8 @@
 #include "files/OwnFile.h"
 
 #include "base/Errors.h"
+#include "files/Attributes.h"
+#include "files/FileSystem.h"
 #include "files/Place.h"
 #include "base/ReadableName.h"
 #include "files/UniqueFd.h"
@@ -14,7 +16,6 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -55,8 +56,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // Whether place's name stands for the file held is now; false when nothing is there.
 bool stillHeld(const Place& place, int held, bool* nothingThere) {
     struct stat atName {}, ours {};
-    *nothingThere = ::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 &&
-                    errno == ENOENT;
+    *nothingThere = Retried([&] {
+        return ::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW);
+    }) != 0 && errno == ENOENT;
     return held >= 0 && !*nothingThere && ::fstat(held, &ours) == 0 && sameFile(atName, ours);
 }
 
@@ -64,7 +66,7 @@ void markHolder(int fd) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     std::string mark = userName(::geteuid()) + " on " + host + " since " + timeText(::time(nullptr));
-    ::fsetxattr(fd, kHolderAttribute, mark.data(), mark.size(), 0);  // a file system without them: the owner tells
+    SetAttribute(fd, kHolderAttribute, mark);  // a file system without them: the owner and the lock file tell
 }
 
 // The same file opened for writing too, through the descriptor (never the name again). The
@@ -94,27 +96,31 @@ void removeIfStale(int folder, const char* name) {
     UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {}, atName {};
     if (!fd || ::fstat(fd.get(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) return;
+    if (!S_ISREG(st.st_mode) || !OwnedByUser(folder, st.st_uid) || st.st_nlink != 1) return;
     if (st.st_mtim.tv_sec >= g_processStart || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    fd.reset();  // a share keeps an open file removed as a hidden one, or refuses to remove it
     if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, atName)) ::unlinkat(folder, name, 0);
 }
 
 }  // namespace
 
 int OpenOwnFile(const Place& place, const std::string& source) {
-    int fd = ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = Retried([&] {
+        return ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
     if (fd < 0) {
         if (errno == ENOENT) return -1;
         if (errno == ELOOP) refuse(place.shown(), "is a symbolic link");
         if (errno == ENXIO || errno == EISDIR) refuse(place.shown(), "is not a regular file");
-        throw EInOutError(errno, place.shown());
+        ThrowIo(errno, place.folder(), place.shown());
     }
     struct stat st {};
     std::string why;
+    if (::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) LearnNewFileOwnerOnce(place);
     if (::fstat(fd, &st) != 0) why = "cannot be examined";
     else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
     else if (st.st_nlink > 1) why = "has more than one name (a hard link)";
-    else if (st.st_uid != ::geteuid()) why = "belongs to another user (" + userName(st.st_uid) + ")";
+    else if (!OwnedByUser(place.folder(), st.st_uid)) why = "belongs to another user (" + userName(st.st_uid) + ")";
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const std::string holder = HolderOf(fd);
         ::close(fd);
@@ -132,9 +138,7 @@ std::string HolderOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return "another window";
     const std::string owner = userName(st.st_uid);
-    char mark[256];
-    const ssize_t n = ::fgetxattr(fd, kHolderAttribute, mark, sizeof mark);
-    const std::string text = n > 0 ? std::string(mark, static_cast<size_t>(n)) : std::string();
+    const std::string text = GetAttribute(fd, kHolderAttribute).value_or(std::string()).substr(0, 256);
     const std::string ownPart = owner + " on ";
     // The mark adds the host and the time; a mark of another user, or one that would not read
     // as one short line, is the folder's data, not ours, and is left out.
@@ -150,12 +154,20 @@ bool LockOwnFile(int fd) {
 
 int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& temp, const std::string& shown) {
     int fd = -1;
+    int access = O_RDWR;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempName();
-        fd = ::openat(place.folder(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = Retried([&] {
+            return ::openat(place.folder(), temp.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
+        if (fd < 0 && access == O_RDWR && (errno == EOPNOTSUPP || errno == ENOTSUP)) {
+            access = O_WRONLY;  // a bridge that opens a file for reading or for writing, never both
+            continue;
+        }
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw EInOutError(errno, shown);
+    if (fd < 0) ThrowIo(errno, place.folder(), shown);
+    LearnNewFileOwner(place.folder(), fd);
     if (rights) GiveReadersOf(fd, *rights);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
@@ -166,27 +178,127 @@ int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& tem
     return fd;
 }
 
-void PutInPlace(const Place& place, const std::string& temp, int held) {
-    bool nothingThere = false;
-    const bool ours = stillHeld(place, held, &nothingThere);
+void LearnNewFileOwnerOnce(const Place& place) {
+    if (AbilitiesOf(place.folder()).knowsNewOwner) return;
+    std::string probe;
+    try {
+        const int fd = CreateOwnTemp(place, nullptr, probe, place.shown());
+        ::close(fd);
+        ::unlinkat(place.folder(), probe.c_str(), 0);
+    } catch (const Exception&) {
+        // A folder we may not write: nothing of ours can stand in it anyway.
+    }
+}
+
+namespace {
+
+bool readsAndWrites(int fd) {
+    return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+}
+
+void closeAndForget(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Renames temp over place's name. A share that will not rename over (or move) an open
+// file answers EBUSY: then the files are let go for the rename.
+int renameOver(const Place& place, const std::string& temp, int& held, int& tempFd) {
+    const int folder = place.folder();
+    auto rename = [&] { return ::renameat(folder, temp.c_str(), folder, place.name().c_str()); };
+    if (Retried(rename) == 0) return 0;
+    if (errno != EBUSY) return -1;
+    closeAndForget(held);
+    closeAndForget(tempFd);
+    return Retried(rename);
+}
+
+// Removes our claim on a name again, when it is still the file claimed.
+void dropClaim(const Place& place, const struct stat& claimed) {
+    struct stat atName {};
+    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(atName, claimed))
+        ::unlinkat(place.folder(), place.name().c_str(), 0);
+}
+
+// Puts temp at a name that must be free. Where the file system has no rename that never
+// replaces, the free name is claimed with an empty file of ours, made exclusively, and
+// the rename then replaces that claim and nothing else.
+int renameToFreeName(const Place& place, const std::string& temp, int& tempFd) {
     const int folder = place.folder();
     const char* name = place.name().c_str();
-    int done = -1;
-    if (ours) {
-        done = ::renameat(folder, temp.c_str(), folder, name);
-    } else if (nothingThere) {
-        done = ::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE);
-        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {  // no such rename here: link() never replaces
-            done = ::linkat(folder, temp.c_str(), folder, name, 0);
-            if (done == 0) ::unlinkat(folder, temp.c_str(), 0);
-        }
-    } else {
-        errno = EEXIST;
+    Abilities& abilities = AbilitiesOf(folder);
+    if (abilities.noReplaceRename) {
+        if (Retried([&] { return ::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE); }) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP) return -1;
+        abilities.noReplaceRename = false;
     }
-    if (done == 0) return;
+    UniqueFd claim(Retried([&] { return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
+    if (!claim) return -1;
+    struct stat claimed {}, atName {};
+    ::fstat(claim.get(), &claimed);
+    claim.reset();  // a share removes or replaces only a file that nobody holds open
+    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(atName, claimed)) {
+        errno = EEXIST;
+        return -1;
+    }
+    int noneHeld = -1;
+    if (renameOver(place, temp, noneHeld, tempFd) == 0) return 0;
     const int code = errno;
-    ::unlinkat(folder, temp.c_str(), 0);
-    if (code != EEXIST) throw EInOutError(code, place.shown());
+    dropClaim(place, claimed);
+    errno = code;
+    return -1;
+}
+
+// Whether the file now open as fd is the one we wrote, when the share gave it another
+// identity on the way (a new inode for a renamed name, as sshfs's link fallback did).
+bool looksWritten(int folder, const struct stat& now, const struct stat& written) {
+    if (sameFile(now, written)) return true;
+    return S_ISREG(now.st_mode) && now.st_nlink == 1 && now.st_size == written.st_size &&
+           OwnedByUser(folder, now.st_uid);
+}
+
+}  // namespace
+
+int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written) {
+    auto open = [&](int access) {
+        return Retried([&] {
+            return ::openat(place.folder(), place.name().c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        });
+    };
+    int fd = open(O_RDWR);
+    if (fd < 0) fd = open(O_RDONLY);
+    if (fd < 0) ThrowIo(errno, place.folder(), place.shown());
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || !looksWritten(place.folder(), now, written)) {
+        ::close(fd);
+        closeAndForget(tempFd);
+        refuse(place.shown(), "was put there by another window or program");
+    }
+    if (tempFd >= 0 && sameFile(now, written) && readsAndWrites(tempFd)) {
+        ::close(fd);
+        const int kept = tempFd;
+        tempFd = -1;
+        return kept;
+    }
+    closeAndForget(tempFd);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& held) {
+    struct stat written {};
+    ::fstat(tempFd, &written);
+    bool nothingThere = false;
+    const bool ours = stillHeld(place, held, &nothingThere);
+    int done = -1;
+    if (ours) done = renameOver(place, temp, held, tempFd);
+    else if (nothingThere) done = renameToFreeName(place, temp, tempFd);
+    else errno = EEXIST;
+    if (done == 0) return TakeWrittenFile(place, tempFd, written);
+    const int code = errno;
+    closeAndForget(tempFd);
+    ::unlinkat(place.folder(), temp.c_str(), 0);
+    if (code != EEXIST) ThrowIo(code, place.folder(), place.shown());
     // Something else took the name: say what it is, or that it is not ours.
     int fd = OpenOwnFile(place, place.shown());
     if (fd >= 0) ::close(fd);
@@ -195,8 +307,15 @@ void PutInPlace(const Place& place, const std::string& temp, int held) {
 
 void RemoveOwnFile(const Place& place, int held) {
     bool nothingThere = false;
-    if (!stillHeld(place, held, &nothingThere)) return;
-    if (::unlinkat(place.folder(), place.name().c_str(), 0) != 0) throw EInOutError(errno, place.shown());
+    struct stat ours {};
+    const bool still = stillHeld(place, held, &nothingThere) && ::fstat(held, &ours) == 0;
+    if (held >= 0) ::close(held);  // a share keeps an open file removed as a hidden one, or refuses
+    if (!still) return;
+    struct stat atName {};
+    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(atName, ours))
+        return;
+    if (Retried([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
+        ThrowIo(errno, place.folder(), place.shown());
 }
 
 void RemoveStaleTemps(const Place& place) {

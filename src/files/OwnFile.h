@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+struct stat;
+
 namespace kiv {
 
 class Place;
@@ -33,13 +35,27 @@ std::string HolderOf(int fd);
 // naming shown.
 int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& temp, const std::string& shown);
 
-// Puts the file temp (in place's folder) at place's name. When held is -1 the name must be
-// free (nothing is replaced); otherwise it must be free or still the file held is (the one
-// the rename replaces). On a refusal temp is removed.
-void PutInPlace(const Place& place, const std::string& temp, int held);
+// Puts the file temp (in place's folder, open as tempFd) at place's name. When held is -1
+// the name must be free (nothing is replaced); otherwise it must be free or still the file
+// held is (the one the rename replaces). Returns the file now at the name (not locked,
+// unless it is tempFd itself), open for reading and, where the share allows, writing;
+// tempFd is the function's to close. A share that renames no open file gets held closed
+// for the rename (held is then -1). On a refusal temp is removed.
+int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& held);
+
+// The file at place's name right after a rename put the file written (open as tempFd) there,
+// open for reading (and writing where the share allows both): tempFd itself where the share
+// kept it the same file, else the file opened at the name and checked to be the one written
+// (a share may give a renamed file another inode). tempFd is closed unless returned.
+int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written);
 
 // Removes place's name when it is still the file held is; leaves anything else there alone.
+// held is closed first (a share keeps an open file removed as a hidden one).
 void RemoveOwnFile(const Place& place, int held);
+
+// Learns, with a probe file made and removed again, which owner the share gives the files
+// we make in place's folder (see OwnedByUser); once per file system.
+void LearnNewFileOwnerOnce(const Place& place);
 
 // Removes temporary files of ours that an ended process left in place's folder: our
 // prefix, our owner, locked by nobody, last written before this process began.

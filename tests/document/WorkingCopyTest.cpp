@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +180,33 @@ TEST(WorkingCopySave, KnowsWhatBecameOfTheSourceSinceItWasOpened) {
     EXPECT_EQ(wc->sourceState(), (SourceState{SourceState::ReplacedByLink, dir.path("elsewhere")}));
     fs::remove(source);
     EXPECT_EQ(state(), SourceState::Deleted);
+}
+
+// A share whose times are whole seconds keeps size and time through a quick rewrite of the
+// same size: the bytes, hashed at the load and after each save, tell.
+TEST(WorkingCopySave, OnWholeSecondTimesARewriteOfTheSameSizeIsAskedAbout) {
+    const struct timespec second[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const bool rewritten : {true, false}) {
+        SCOPED_TRACE(rewritten ? "rewritten" : "untouched");
+        test::TempDir dir;
+        const std::string source = dir.write("a.txt", kIso);
+        ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), second, 0), 0);
+        auto wc = WorkingCopy::open(source, neverAsked);
+        std::string theirs = kIso;
+        theirs[0] = 'X';
+        if (rewritten) {
+            std::fstream(source, std::ios::in | std::ios::out | std::ios::binary).write(theirs.data(), theirs.size());
+            ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), second, 0), 0);
+        }
+        int asked = 0;
+        auto confirm = [&](const SourceState& state) {
+            EXPECT_EQ(state.change, SourceState::Written);
+            return ++asked, false;
+        };
+        EXPECT_EQ(wc->save(text(kTyped), nullptr, {}, {}, confirm), !rewritten);
+        EXPECT_EQ(asked, rewritten ? 1 : 0);
+        EXPECT_EQ(readBytes(source), rewritten ? theirs : "new \xA9\xBE text");
+    }
 }
 
 // A file at the copy's name that the editor did not make for this source is never offered

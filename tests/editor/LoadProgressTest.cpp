@@ -53,7 +53,9 @@ TEST_P(LoadCancel, LeavesTheWindowAsItWasAndNoWorkingCopy) {
     EXPECT_EQ(form.SourceFileName.toStdString(), shown);
     EXPECT_FALSE(std::filesystem::exists(big + "~"));
     EXPECT_EQ(std::filesystem::file_size(big), size_t(8) << 20);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("")), std::filesystem::directory_iterator()), 3)
+    // shown.txt, its copy and the lock file that says this window edits it; big.txt.
+    EXPECT_FALSE(std::filesystem::exists(dir.path(".big.txt~.lock")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("")), std::filesystem::directory_iterator()), 4)
         << "a temporary file was left";
 }
 

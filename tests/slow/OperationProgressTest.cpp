@@ -113,7 +113,8 @@ TEST_P(SaveWithProgress, ACancelLeavesTheSourceAndTheTextAsTheyWere) {
     test::ScriptedPrompts prompts;
     const std::string oldIso = isoText(kSaveSize, 'o');
     const std::string source = dir.write("a.txt", oldIso);
-    std::set<std::string> names{"a.txt"};
+    // The lock file says that the window still edits the file.
+    std::set<std::string> names{"a.txt", ".a.txt~.lock"};
     if (row.inPlace) {
         fs::create_hard_link(source, dir.path("second name"));
         names.insert("second name");

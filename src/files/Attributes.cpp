@@ -1,0 +1,59 @@
+#include "files/Attributes.h"
+
+#include "files/FileSystem.h"
+
+#include <cerrno>
+#include <sys/xattr.h>
+
+namespace kiv {
+namespace {
+
+// A failure that says the file system, not this attribute, is the trouble.
+void learnFrom(int fd, int code) {
+    if (code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EIO) AbilitiesOf(fd).attributes = false;
+}
+
+}  // namespace
+
+bool KeepsAttributes(int fd) {
+    return AbilitiesOf(fd).attributes;
+}
+
+std::vector<std::string> AttributeNames(int fd) {
+    if (!KeepsAttributes(fd)) return {};
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) learnFrom(fd, errno);
+    if (size <= 0) return {};
+    std::string list(static_cast<size_t>(size), '\0');
+    size = ::flistxattr(fd, list.data(), list.size());
+    std::vector<std::string> names;
+    for (size_t at = 0; size > 0 && at < static_cast<size_t>(size);) {
+        std::string name(list.c_str() + at);
+        at += name.size() + 1;
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> GetAttribute(int fd, const std::string& name) {
+    if (!KeepsAttributes(fd)) return std::nullopt;
+    ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) {
+        learnFrom(fd, errno);
+        return std::nullopt;
+    }
+    std::string value(static_cast<size_t>(size), '\0');
+    size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(size));
+    return value;
+}
+
+bool SetAttribute(int fd, const std::string& name, const std::string& value) {
+    if (!KeepsAttributes(fd)) return false;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0) return true;
+    learnFrom(fd, errno);
+    return false;
+}
+
+}  // namespace kiv

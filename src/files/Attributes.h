@@ -1,0 +1,18 @@
+#pragma once
+// Extended attributes of an open file, on file systems that may lack them. A share that
+// answers "not supported", or fails the call outright (smbnetfs blocks for seconds, then
+// gives EIO), is taken to have none from then on, so no later step waits for it again.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+std::vector<std::string> AttributeNames(int fd);
+std::optional<std::string> GetAttribute(int fd, const std::string& name);
+// false when it could not be set (or the file system keeps no attributes).
+bool SetAttribute(int fd, const std::string& name, const std::string& value);
+// Whether fd's file system keeps attributes, as far as has been learnt.
+bool KeepsAttributes(int fd);
+
+}  // namespace kiv

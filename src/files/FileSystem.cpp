@@ -1,0 +1,87 @@
+#include "files/FileSystem.h"
+
+#include "base/Errors.h"
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace kiv {
+namespace {
+
+std::mutex g_lock;
+std::map<dev_t, Abilities> g_abilities;
+
+bool sharesFault(int code) {
+    return code == EIO || code == EOPNOTSUPP || code == ENOTSUP || code == ENOSYS || code == EBUSY ||
+           code == ECOMM || code == ENOTCONN || code == ETIMEDOUT || code == EREMOTEIO;
+}
+
+}  // namespace
+
+Abilities& AbilitiesOfDevice(dev_t device) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_abilities[device];  // a map's elements stay where they are
+}
+
+Abilities& AbilitiesOf(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return AbilitiesOfDevice(st.st_dev);
+}
+
+bool OwnedByUser(int folder, uid_t uid) {
+    if (uid == ::geteuid()) return true;
+    const Abilities& abilities = AbilitiesOf(folder);
+    return abilities.knowsNewOwner && abilities.newFileOwner == uid;
+}
+
+void LearnNewFileOwner(int folder, int madeFd) {
+    struct stat st {};
+    if (::fstat(madeFd, &st) != 0) return;
+    Abilities& abilities = AbilitiesOf(folder);
+    abilities.newFileOwner = st.st_uid;
+    abilities.knowsNewOwner = true;
+    if (st.st_mtim.tv_nsec != 0) abilities.fineTimes = true;
+}
+
+std::string FileSystemName(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "unknown";
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, majorMinor;
+        fields >> id >> parent >> majorMinor;
+        if (majorMinor != device) continue;
+        const size_t dash = line.find(" - ");
+        if (dash == std::string::npos) continue;
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type;
+        rest >> type;
+        return type;
+    }
+    return "unknown";
+}
+
+bool Transient(int code) {
+    return code == EIO;
+}
+
+void PauseBeforeRetry() {
+    ::usleep(250 * 1000);
+}
+
+void ThrowIo(int code, int fd, const std::string& path) {
+    if (!sharesFault(code) || fd < 0) throw EInOutError(code, path);
+    throw EInOutError(code, path + " (on a " + FileSystemName(fd) + " file system)");
+}
+
+}  // namespace kiv

@@ -1,0 +1,54 @@
+#pragma once
+// What the file system behind a folder can do. The users' files live on shares (sshfs,
+// Samba and SFTP through FUSE bridges, FAT sticks) that lack calls a local disk has: a
+// rename that never replaces, read-write opens, user attributes, renaming over an open
+// file. Each ability is learnt from the answer a call gets, once per file system, and
+// every step then takes the same sound fallback; nothing is assumed from the kind of disk.
+#include <sys/types.h>
+
+#include <string>
+
+namespace kiv {
+
+struct Abilities {
+    bool noReplaceRename = true;  // renameat2(RENAME_NOREPLACE)
+    bool readWriteOpen = true;    // O_RDWR on an existing file
+    bool attributes = true;       // user and system extended attributes
+    bool fineTimes = false;       // modification times finer than a second have been seen
+    bool knowsNewOwner = false;
+    uid_t newFileOwner = 0;       // the owner the share gives files we make, once known
+};
+
+// The abilities learnt so far of the file system that fd lies on (process-wide).
+Abilities& AbilitiesOf(int fd);
+Abilities& AbilitiesOfDevice(dev_t device);
+
+// Whether a file of owner uid in the folder is the user's: our own uid, or the owner the
+// share gives every file we make there (sshfs without idmap gives the server account's).
+bool OwnedByUser(int folder, uid_t uid);
+// Records the owner of a file we have just made in folder.
+void LearnNewFileOwner(int folder, int madeFd);
+
+// The file system's name as the mount table gives it ("ext4", "fuse.sshfs"), for messages.
+std::string FileSystemName(int fd);
+
+// Whether errno from a call is a passing fault of a share (smbnetfs answers EIO for a few
+// seconds after a slow call) that a later try may not meet.
+bool Transient(int code);
+void PauseBeforeRetry();
+// Runs call (which returns < 0 and sets errno on failure) again while it meets a passing
+// fault, a bounded number of times; returns its last result with errno as it left it.
+template <class Call>
+auto Retried(Call call) -> decltype(call()) {
+    for (int tries = 0;; ++tries) {
+        auto result = call();
+        if (result >= 0 || !Transient(errno) || tries >= 16) return result;
+        PauseBeforeRetry();
+    }
+}
+
+// An EInOutError naming path; for a fault that comes from the share itself, the file
+// system is named too, so that a person knows where to look.
+[[noreturn]] void ThrowIo(int code, int fd, const std::string& path);
+
+}  // namespace kiv

@@ -1,0 +1,186 @@
+#include "files/LockFile.h"
+
+#include "base/Errors.h"
+#include "base/ReadableName.h"
+#include "files/FileSystem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kiv {
+namespace {
+
+constexpr size_t kMostLockBytes = 1024;
+constexpr size_t kMostFieldBytes = 200;
+
+std::string lockName(const Place& copy) {
+    return "." + copy.name() + ".lock";
+}
+
+std::string hostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+std::string userName(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+std::string timeText(int64_t t) {
+    const time_t at = static_cast<time_t>(t);
+    char text[32];
+    struct tm local {};
+    ::localtime_r(&at, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// A field as written by us: one short line of printable characters; anything else is
+// somebody's data and is left out of every message.
+std::string field(const std::string& value) {
+    if (value.size() > kMostFieldBytes) return {};
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7F) return {};
+    return value;
+}
+
+std::string contents(const std::string& copyMark) {
+    std::string text = "kivedit lock\nuser " + userName(::geteuid()) + "\nhost " + hostName() + "\npid " +
+                       std::to_string(::getpid()) + "\nsince " + std::to_string(::time(nullptr)) + "\n";
+    if (!copyMark.empty()) text += "copy " + copyMark + "\n";
+    return text;
+}
+
+LockHolder parse(const std::string& text, const struct stat& st, int folder) {
+    LockHolder holder;
+    holder.refreshed = st.st_mtim.tv_sec;
+    holder.ownedByUser = OwnedByUser(folder, st.st_uid);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        const std::string key = line.substr(0, blank), value = field(line.substr(blank + 1));
+        if (key == "user") holder.user = value;
+        else if (key == "host") holder.host = value;
+        else if (key == "pid") holder.pid = std::atol(value.c_str());
+        else if (key == "since") holder.since = std::atoll(value.c_str());
+        else if (key == "copy") holder.copyMark = value;
+    }
+    // A lock file of another user names that user, whatever it says.
+    if (!holder.ownedByUser || holder.user.empty()) holder.user = userName(st.st_uid);
+    if (holder.since == 0) holder.since = holder.refreshed;
+    return holder;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void removeIfStill(const Place& place, const struct stat& was) {
+    struct stat now {};
+    if (::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, was))
+        ::unlinkat(place.folder(), place.name().c_str(), 0);
+}
+
+}  // namespace
+
+bool LockHolder::stale(int64_t now) const {
+    if (host == hostName() && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    return now - refreshed > kLockFileStaleAfter;
+}
+
+std::string LockHolder::describe() const {
+    std::string text = user;
+    if (!host.empty()) text += " on " + host;
+    if (pid > 0) text += " (process " + std::to_string(pid) + ")";
+    return text + " since " + timeText(since);
+}
+
+std::optional<LockHolder> LockFile::read(const Place& copy) {
+    const Place lock = copy.sibling(lockName(copy));
+    UniqueFd fd(Retried([&] {
+        return ::openat(lock.folder(), lock.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    struct stat st {};
+    if (!fd) {
+        // One we may not read still says that somebody holds the text; a link or anything
+        // but a plain file is nobody's lock file.
+        if (errno != EACCES || ::fstatat(lock.folder(), lock.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return parse({}, st, lock.folder());
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text(kMostLockBytes, '\0');
+    const ssize_t n = ::pread(fd.get(), text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return parse(text, st, lock.folder());
+}
+
+LockFile LockFile::take(const Place& copy, const std::string& source, const std::string& copyMark) {
+    LockFile taken;
+    const Place lock = copy.sibling(lockName(copy));
+    for (int tries = 0; tries < 3; ++tries) {
+        const int fd = Retried([&] {
+            return ::openat(lock.folder(), lock.name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        });
+        if (fd >= 0) {
+            taken.m_fd.reset(fd);
+            taken.m_place.emplace(lock.sibling(lock.name()));
+            const std::string text = contents(copyMark);
+            if (::write(fd, text.data(), text.size()) < 0) {
+                // An empty lock file still names its owner.
+            }
+            return taken;
+        }
+        if (errno != EEXIST) return taken;  // a folder we may not write: nothing of ours can stand there
+        const std::optional<LockHolder> holder = read(copy);
+        if (!holder) continue;  // gone meanwhile
+        if (!holder->stale(::time(nullptr)))
+            throw EFileRefused(ReadableName(source) + " is being edited by " + holder->describe() + ".",
+                               "It was not opened here, so that neither window loses text.");
+        taken.m_stale = holder;
+        struct stat st {};
+        if (::fstatat(lock.folder(), lock.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            removeIfStill(lock, st);
+    }
+    return taken;
+}
+
+LockFile& LockFile::operator=(LockFile&& other) {
+    if (this != &other) {
+        release();
+        m_place = std::move(other.m_place);
+        m_fd = std::move(other.m_fd);
+        m_stale = std::move(other.m_stale);
+    }
+    return *this;
+}
+
+LockFile::~LockFile() {
+    release();
+}
+
+void LockFile::refresh() {
+    if (m_fd) ::futimens(m_fd.get(), nullptr);
+}
+
+void LockFile::release() {
+    if (!m_fd || !m_place) return;
+    struct stat ours {};
+    const bool known = ::fstat(m_fd.get(), &ours) == 0;
+    m_fd.reset();  // a share keeps an open file removed as a hidden one
+    if (known) removeIfStill(*m_place, ours);
+    m_place.reset();
+}
+
+}  // namespace kiv
