@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Real file servers on this machine's loopback, mounted as a desktop mounts them, for the
+# table of tests/servers/. As root:
+#
+#   tests/servers/mounts.sh up DIR     starts every server and mounts it under DIR
+#   tests/servers/mounts.sh down DIR   unmounts, stops the servers, removes what up made
+#
+# up writes DIR/mounts.tsv, a line per row, fields split by tabs:
+#
+#   name  state  mount  server  second  note
+#
+# state is "mounted" or "skipped"; mount is the folder to edit in; server is the folder on
+# the server's side behind it (a change made there is a change "on the server"), second is a
+# second mount of the same folder (a second desktop); "-" where there is none. note says how
+# the folder is reached, or why the row was skipped. A row that cannot be made is skipped
+# with its reason and the others go on; up fails only when it cannot write the list.
+#
+# Everything lives under DIR: keys, configurations, state folders, images, logs (DIR/logs).
+# Servers listen on 127.0.0.1 only (NFS in a network namespace of its own). down undoes up
+# from what up recorded (DIR/undo), last step first, and is safe to run twice.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+action=${1:-}
+dir=${2:-}
+if [ -z "$action" ] || [ -z "$dir" ]; then
+  echo "usage: $0 up|down DIR" >&2
+  exit 2
+fi
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+list=$dir/mounts.tsv
+undo=$dir/undo
+logs=$dir/logs
+server_user=kivsrv
+server_password=kivsrv-pw-$$
+
+# Steps to take at down, newest first: a line per step, run with bash -c.
+record() { printf '%s\n' "$*" >>"$undo"; }
+
+row() {  # name state mount server second note
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$list"
+}
+skip() {  # name reason
+  echo "servers: $1 skipped: $2" >&2
+  row "$1" skipped - - - "$2"
+}
+mounted() {  # name mount server second note
+  echo "servers: $1 mounted at $2 ($5)" >&2
+  row "$1" mounted "$2" "$3" "$4" "$5"
+}
+
+# The first missing command of those named, or nothing.
+missing() {
+  local c
+  for c in "$@"; do
+    if ! command -v "$c" >/dev/null 2>&1 && [ ! -x "$c" ]; then
+      echo "$c"
+      return
+    fi
+  done
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+port_open() {  # port
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+wait_for() {  # seconds command...
+  local tries=$(($1 * 10))
+  shift
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ $tries -le 0 ] && return 1
+    sleep 0.1
+  done
+}
+
+is_mounted() { mountpoint -q "$1"; }
+
+# A folder on the server's side, owned by the server's account.
+server_folder() {  # name
+  local f=$dir/srv/$1
+  mkdir -p "$f"
+  chown "$server_user:" "$f"
+  chmod 0755 "$f"
+  echo "$f"
+}
+
+fuse_mount_point() {  # path
+  mkdir -p "$1"
+  record "is_mounted '$1' && { fusermount3 -u '$1' 2>/dev/null || fusermount -u '$1' 2>/dev/null || umount -l '$1'; }"
+}
+
+# ---------------------------------------------------------------- the server's account
+
+server_account() {
+  [ -n "$(missing useradd)" ] && return 1
+  if ! id "$server_user" >/dev/null 2>&1; then
+    useradd --no-create-home --home-dir "$dir/home" --shell /bin/sh --user-group "$server_user" || return 1
+    record "userdel '$server_user' 2>/dev/null; groupdel '$server_user' 2>/dev/null; true"
+  fi
+  # Not locked ("!"), else sshd without PAM refuses the account; no password logs in.
+  usermod --password '*' --home "$dir/home" "$server_user"
+  mkdir -p "$dir/home"
+  chown "$server_user:" "$dir/home"
+}
+
+# ---------------------------------------------------------------- ssh and sshfs
+
+ssh_port=
+
+start_sshd() {
+  local s=$dir/ssh
+  mkdir -p "$s" /run/sshd
+  chmod 0755 "$s"
+  rm -f "$s"/host_ed25519* "$s"/client_ed25519*
+  ssh-keygen -q -t ed25519 -N '' -f "$s/host_ed25519" </dev/null || return 1
+  ssh-keygen -q -t ed25519 -N '' -f "$s/client_ed25519" </dev/null || return 1
+  cp "$s/client_ed25519.pub" "$s/authorized_keys"
+  chmod 0644 "$s/authorized_keys"
+  ssh_port=$(free_port)
+  cat >"$s/sshd_config" <<EOF
+Port $ssh_port
+ListenAddress 127.0.0.1
+HostKey $s/host_ed25519
+PidFile $s/sshd.pid
+AuthorizedKeysFile $s/authorized_keys
+StrictModes no
+UsePAM no
+PubkeyAuthentication yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+AllowUsers $server_user
+Subsystem sftp internal-sftp
+LogLevel VERBOSE
+EOF
+  /usr/sbin/sshd -f "$s/sshd_config" -E "$logs/sshd.log" </dev/null >/dev/null 2>&1 || return 1
+  record "[ -s '$s/sshd.pid' ] && kill \$(cat '$s/sshd.pid') 2>/dev/null; true"
+  wait_for 10 port_open "$ssh_port"
+}
+
+sshfs_mount() {  # mount point, remote folder, extra options
+  fuse_mount_point "$1"
+  sshfs "$server_user@127.0.0.1:$2" "$1" -p "$ssh_port" \
+    -o "IdentityFile=$dir/ssh/client_ed25519,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null" \
+    -o BatchMode=yes,LogLevel=ERROR ${3:+-o "$3"} </dev/null >>"$logs/sshfs.log" 2>&1 &&
+    wait_for 10 is_mounted "$1"
+}
+
+rows_ssh() {
+  local why
+  why=$(missing /usr/sbin/sshd sshfs ssh-keygen)
+  if [ -n "$why" ]; then
+    skip sshfs-idmap "$why is not installed"
+    skip sshfs-plain "$why is not installed"
+    return
+  fi
+  if ! start_sshd; then
+    skip sshfs-idmap "sshd did not start (see $logs/sshd.log)"
+    skip sshfs-plain "sshd did not start (see $logs/sshd.log)"
+    return
+  fi
+  local name opts srv
+  for name in sshfs-idmap sshfs-plain; do
+    opts=
+    [ "$name" = sshfs-idmap ] && opts=idmap=user
+    srv=$(server_folder "$name")
+    if sshfs_mount "$dir/mnt/$name" "$srv" "$opts" && sshfs_mount "$dir/mnt/$name-2" "$srv" "$opts"; then
+      mounted "$name" "$dir/mnt/$name" "$srv" "$dir/mnt/$name-2" \
+        "sshfs ${opts:-without idmap} to $server_user@127.0.0.1:$ssh_port (uid $(id -u "$server_user") on the server)"
+    else
+      skip "$name" "sshfs could not mount (see $logs/sshfs.log)"
+    fi
+  done
+}
+
+# ---------------------------------------------------------------- loop images
+
+image() {  # name size
+  mkdir -p "$dir/img"
+  rm -f "$dir/img/$1.img"
+  truncate -s "$2" "$dir/img/$1.img" && echo "$dir/img/$1.img"
+}
+
+row_fuse_image() {  # name mkfs driver driver-options [block: the driver wants a block device]
+  local name=$1 mkfs=$2 driver=$3 opts=$4 why img dev mnt=$dir/mnt/$1
+  why=$(missing "$mkfs" "$driver")
+  [ -n "$why" ] && { skip "$name" "$why is not installed"; return; }
+  [ -c /dev/fuse ] || { skip "$name" "no /dev/fuse"; return; }
+  img=$(image "$name" 64M) && "$mkfs" "$img" >>"$logs/mkfs.log" 2>&1 ||
+    { skip "$name" "$mkfs failed (see $logs/mkfs.log)"; return; }
+  dev=$img
+  if [ "${5:-}" = block ]; then
+    dev=$(losetup --find --show "$img") || { skip "$name" "no loop device for the image"; return; }
+    record "losetup -d '$dev'"
+  fi
+  fuse_mount_point "$mnt"
+  if "$driver" ${opts:+-o "$opts"} "$dev" "$mnt" </dev/null >>"$logs/$name.log" 2>&1 && wait_for 10 is_mounted "$mnt"; then
+    mounted "$name" "$mnt" - - "a loop image through $driver (FUSE)"
+  else
+    skip "$name" "$driver could not mount the image (see $logs/$name.log)"
+  fi
+}
+
+row_kernel_image() {  # name mkfs size
+  local name=$1 mkfs=$2 img mnt=$dir/mnt/$1
+  [ -n "$(missing "$mkfs")" ] && { skip "$name" "$mkfs is not installed"; return; }
+  grep -qw "$name" /proc/filesystems || modprobe "$name" 2>/dev/null ||
+    { skip "$name" "the kernel has no $name"; return; }
+  img=$(image "$name" "$3") && "$mkfs" -q "$img" >>"$logs/mkfs.log" 2>&1 ||
+    { skip "$name" "$mkfs failed (see $logs/mkfs.log)"; return; }
+  mkdir -p "$mnt"
+  if mount -o loop "$img" "$mnt" 2>>"$logs/$name.log"; then
+    record "is_mounted '$mnt' && umount '$mnt'"
+    mounted "$name" "$mnt" - - "a loop image, mounted by the kernel"
+  else
+    skip "$name" "the kernel refused to mount the image: $(tail -1 "$logs/$name.log")"
+  fi
+}
+
+rows_images() {
+  row_fuse_image vfat mkfs.vfat fusefat rw+
+  row_fuse_image exfat mkfs.exfat mount.exfat-fuse "" block
+  row_kernel_image btrfs mkfs.btrfs 256M
+  row_kernel_image xfs mkfs.xfs 320M
+}
+
+# ---------------------------------------------------------------- the main steps
+
+up() {
+  if [ "$(id -u)" -ne 0 ]; then
+    : >"$list"
+    local name
+    for name in sshfs-idmap sshfs-plain smbnetfs gvfs-smb gvfs-sftp gvfs-nfs vfat exfat btrfs xfs; do
+      skip "$name" "the servers are started by root only"
+    done
+    return 0
+  fi
+  [ -s "$undo" ] && down
+  rm -rf "$dir/srv"
+  mkdir -p "$logs"
+  chmod 0755 "$dir"
+  : >"$list"
+  : >"$undo"
+  if ! server_account; then
+    local name
+    for name in sshfs-idmap sshfs-plain smbnetfs gvfs-smb gvfs-sftp gvfs-nfs; do
+      skip "$name" "the server's account $server_user could not be made"
+    done
+  else
+    rows_ssh
+  fi
+  rows_images
+}
+
+down() {
+  [ -f "$undo" ] || return 0
+  local steps
+  steps=$(tac "$undo")
+  : >"$undo"
+  while IFS= read -r step; do
+    [ -n "$step" ] && bash -c "$(declare -f is_mounted); $step" >>"$logs/down.log" 2>&1
+  done <<<"$steps"
+  rm -rf "$dir/mnt" "$dir/img"
+  return 0
+}
+
+case $action in
+up)
+  # An unexpected end of up takes down what it made so far.
+  trap 'status=$?; [ $status -ne 0 ] && down; exit $status' EXIT
+  trap 'exit 130' INT TERM
+  up
+  ;;
+down) down ;;
+*)
+  echo "usage: $0 up|down DIR" >&2
+  exit 2
+  ;;
+esac
