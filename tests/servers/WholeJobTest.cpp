@@ -98,6 +98,18 @@ protected:
         } else {
             fs::create_directory(onMount(""));
         }
+        // A case starts on a share that answers: some drivers answer every call with an
+        // error for seconds after an earlier case's failure (smbnetfs after a timeout).
+        ASSERT_TRUE(answers(onMount(""))) << m_row.mount << " does not answer";
+    }
+
+    static bool answers(const std::string& folder) {
+        struct stat st {};
+        for (int tries = 0; tries < 150; ++tries) {
+            if (::stat(folder.c_str(), &st) == 0) return true;
+            ::usleep(100 * 1000);
+        }
+        return false;
     }
 
     bool hasServer() const { return !m_row.server.empty(); }

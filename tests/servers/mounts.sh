@@ -178,6 +178,96 @@ rows_ssh() {
   done
 }
 
+# ---------------------------------------------------------------- Samba, through smbnetfs
+
+smb_ready=false
+smb_why=
+
+start_smbd() {
+  local s=$dir/samba
+  rm -rf "$s"
+  mkdir -p "$s"/{run,lock,state,cache,private,ncalrpc,bind-dns}
+  if port_open 445; then
+    echo "port 445 of 127.0.0.1 is taken" >>"$logs/smbd.log"
+    return 1
+  fi
+  cat >"$s/smb.conf" <<EOF
+[global]
+  server role = standalone server
+  interfaces = 127.0.0.1
+  bind interfaces only = yes
+  smb ports = 445
+  disable netbios = yes
+  pid directory = $s/run
+  lock directory = $s/lock
+  state directory = $s/state
+  cache directory = $s/cache
+  private dir = $s/private
+  ncalrpc dir = $s/ncalrpc
+  binddns dir = $s/bind-dns
+  passdb backend = tdbsam:$s/private/passdb.tdb
+  log file = $logs/samba.%m.log
+  max log size = 0
+  map to guest = never
+  load printers = no
+  printcap name = /dev/null
+  disable spoolss = yes
+  usershare path =
+  ea support = yes
+[smbnetfs]
+  path = $dir/srv/smbnetfs
+  read only = no
+  valid users = $server_user
+[gvfs]
+  path = $dir/srv/gvfs-smb
+  read only = no
+  valid users = $server_user
+EOF
+  printf '%s\n%s\n' "$server_password" "$server_password" |
+    smbpasswd -c "$s/smb.conf" -s -a "$server_user" >>"$logs/smbd.log" 2>&1 || return 1
+  smbd -D -s "$s/smb.conf" </dev/null >>"$logs/smbd.log" 2>&1 || return 1
+  record "for p in '$s'/run/*.pid; do [ -s \"\$p\" ] && kill \$(cat \"\$p\") 2>/dev/null; done; true"
+  wait_for 10 port_open 445
+}
+
+row_smbnetfs() {
+  local why home=$dir/smbnetfs-home mnt=$dir/mnt/smbnetfs srv
+  why=$(missing smbnetfs)
+  [ -n "$why" ] && { skip smbnetfs "$why is not installed"; return; }
+  [ -c /dev/fuse ] || { skip smbnetfs "no /dev/fuse"; return; }
+  srv=$(server_folder smbnetfs)
+  mkdir -p "$home/.smb"
+  chmod 0700 "$home" "$home/.smb"
+  printf '[global]\n  client min protocol = SMB2\n' >"$home/.smb/smb.conf"
+  printf 'auth "127.0.0.1" "%s" "%s"\nshow_hidden_hosts "true"\n' "$server_user" "$server_password" \
+    >"$home/.smb/smbnetfs.conf"
+  chmod 0600 "$home/.smb/smbnetfs.conf"
+  fuse_mount_point "$mnt"
+  if HOME=$home smbnetfs "$mnt" </dev/null >>"$logs/smbnetfs.log" 2>&1 && wait_for 10 is_mounted "$mnt" &&
+    wait_for 20 test -d "$mnt/127.0.0.1/smbnetfs"; then
+    mounted smbnetfs "$mnt/127.0.0.1/smbnetfs" "$srv" - "Samba at //127.0.0.1/smbnetfs through smbnetfs (FUSE)"
+  else
+    skip smbnetfs "smbnetfs could not reach the share (see $logs/smbnetfs.log)"
+  fi
+}
+
+rows_samba() {
+  local why
+  why=$(missing smbd smbpasswd)
+  if [ -n "$why" ]; then
+    smb_why="$why is not installed"
+  elif ! start_smbd; then
+    smb_why="smbd did not start (see $logs/smbd.log)"
+  fi
+  if [ -n "$smb_why" ]; then
+    skip smbnetfs "$smb_why"
+    return
+  fi
+  smb_ready=true
+  server_folder gvfs-smb >/dev/null
+  row_smbnetfs
+}
+
 # ---------------------------------------------------------------- loop images
 
 image() {  # name size
@@ -253,6 +343,7 @@ up() {
     done
   else
     rows_ssh
+    rows_samba
   fi
   rows_images
 }
