@@ -131,8 +131,17 @@ protected:
     }
 
     // Files left in the case's folder that no step should leave: the driver's hidden
-    // names for removed open files, and the editor's temporaries.
+    // names for removed open files, and the editor's temporaries. A FUSE driver hears of
+    // a closed file a moment after the close, so a hidden name gets that moment to go.
     std::vector<std::string> strays() const {
+        std::vector<std::string> found = straysNow();
+        for (int tries = 0; tries < 30 && !found.empty(); ++tries) {
+            ::usleep(100 * 1000);
+            found = straysNow();
+        }
+        return found;
+    }
+    std::vector<std::string> straysNow() const {
         std::vector<std::string> found;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(atHome(""), ec)) {
@@ -279,6 +288,12 @@ TEST_P(WholeJob, TheLanguageStoreOnTheShareKeepsATextWritten) {
         WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"), text);
         EXPECT_EQ(ReadItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
                   text);
+        // A later change, in a later use of the store file that is already there.
+        WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"),
+                  QStringLiteral("Ahoj"));
+        TRegistry another;
+        EXPECT_EQ(ReadItem(another, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
+                  QStringLiteral("Ahoj"));
     } catch (const std::exception& e) {
         ADD_FAILURE() << "the store on the share: " << e.what();
     }

@@ -268,6 +268,71 @@ rows_samba() {
   row_smbnetfs
 }
 
+# ---------------------------------------------------------------- GVfs's FUSE bridge
+
+# A session of its own: an ssh-agent holding the client key (for sftp), then a session bus
+# with the agent in its environment, so that gvfsd (started by the bus) and the backends it
+# starts reach the agent. gvfsd starts gvfsd-fuse on $XDG_RUNTIME_DIR/gvfs, where every
+# `gio mount` appears as a folder; the tests reach those folders as plain paths.
+gvfs_env() {  # the environment of the session, for a command
+  echo "HOME=$dir/gvfs/home XDG_RUNTIME_DIR=$dir/gvfs/run DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/gvfs/bus" \
+    "SSH_AUTH_SOCK=$dir/gvfs/agent.sock GIO_USE_VOLUME_MONITOR=unix"
+}
+
+start_gvfs() {
+  local g=$dir/gvfs sid
+  rm -rf "$g"
+  mkdir -p "$g/home" "$g/run"
+  chmod 0700 "$g/run"
+  ssh-agent -a "$g/agent.sock" </dev/null >"$g/agent.env" 2>>"$logs/gvfs.log" || return 1
+  record "kill $(sed -n 's/^SSH_AGENT_PID=\([0-9]*\).*/\1/p' "$g/agent.env") 2>/dev/null; true"
+  env $(gvfs_env) ssh-add "$dir/ssh/client_ed25519" </dev/null >>"$logs/gvfs.log" 2>&1 || return 1
+  sid=$(env $(gvfs_env) dbus-daemon --session --fork --address="unix:path=$g/bus" --print-pid=1 \
+    </dev/null 2>>"$logs/gvfs.log") || return 1
+  # The bus is the leader of a session that holds gvfsd, gvfsd-fuse and the backends.
+  record "kill \$(ps -o pid= --sid $sid) 2>/dev/null; true"
+  record "is_mounted '$g/run/gvfs' && { fusermount3 -u '$g/run/gvfs' || umount -l '$g/run/gvfs'; }; true"
+}
+
+gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge server-folder note
+  local name=$1 path=$dir/gvfs/run/gvfs/$4
+  if printf '%b' "$3" | env $(gvfs_env) timeout 60 gio mount "$2" >>"$logs/gvfs.log" 2>&1 &&
+    wait_for 10 test -d "$path"; then
+    record "env $(gvfs_env) timeout 20 gio mount -u '$2'; true"
+    mounted "$name" "$path" "$5" - "$6"
+  else
+    skip "$name" "gio mount $2 failed (see $logs/gvfs.log)"
+  fi
+}
+
+rows_gvfs() {
+  local why srv
+  why=$(missing gio dbus-daemon ssh-agent /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
+  [ -z "$why" ] || why="$why is not installed"
+  [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
+  [ -z "$why" ] && ! start_gvfs && why="the GVfs session did not start (see $logs/gvfs.log)"
+  if [ -n "$why" ]; then
+    skip gvfs-smb "$why"
+    skip gvfs-sftp "$why"
+    return
+  fi
+  if $smb_ready; then
+    gio_mount gvfs-smb smb://127.0.0.1/gvfs "$server_user\\nWORKGROUP\\n$server_password\\n" \
+      "smb-share:server=127.0.0.1,share=gvfs" "$dir/srv/gvfs-smb" \
+      "Samba at smb://127.0.0.1/gvfs through GVfs's FUSE bridge"
+  else
+    skip gvfs-smb "${smb_why:-smbd did not start}"
+  fi
+  if [ -n "$ssh_port" ]; then
+    srv=$(server_folder gvfs-sftp)
+    gio_mount gvfs-sftp "sftp://$server_user@127.0.0.1:$ssh_port/" "" \
+      "sftp:host=127.0.0.1,port=$ssh_port,user=$server_user$srv" "$srv" \
+      "SFTP at sftp://$server_user@127.0.0.1:$ssh_port$srv through GVfs's FUSE bridge"
+  else
+    skip gvfs-sftp "sshd did not start"
+  fi
+}
+
 # ---------------------------------------------------------------- loop images
 
 image() {  # name size
@@ -344,6 +409,7 @@ up() {
   else
     rows_ssh
     rows_samba
+    rows_gvfs
   fi
   rows_images
 }
