@@ -191,25 +191,26 @@ TEST_P(WholeJob, AKilledWindowsTypedTextIsRecovered) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        char done = 'e';
+        std::string done = "the window to be killed cancelled";
         try {
             auto wc = WorkingCopy::open(x, [](const Leftover&) { return LeftoverChoice::Cancel; });
             if (wc) {
                 wc->writeCopy(text(kTyped));
-                done = 'x';
+                done = "typed";
             }
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "the window to be killed: %s\n", e.what());
+            done = e.what();
         }
-        (void)!::write(ready[1], &done, 1);
+        (void)!::write(ready[1], done.data(), done.size());
         ::pause();
         ::_exit(0);
     }
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    char said[512];
+    const ssize_t n = ::read(ready[0], said, sizeof said);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(done, 'x') << "the window to be killed could not open and type";
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(std::string(said, static_cast<size_t>(n)), "typed") << "the window to be killed could not open and type";
     EXPECT_TRUE(sameBytes(readBytes(atHome("x.txt~")), kTyped)) << "the copy the killed window left";
 
     int asked = 0;

@@ -274,28 +274,36 @@ rows_samba() {
 # with the agent in its environment, so that gvfsd (started by the bus) and the backends it
 # starts reach the agent. gvfsd starts gvfsd-fuse on $XDG_RUNTIME_DIR/gvfs, where every
 # `gio mount` appears as a folder; the tests reach those folders as plain paths.
+# The session's sockets live in a short folder under /tmp, as a socket's path is at most 107
+# bytes (ssh's control socket under $XDG_RUNTIME_DIR has 60 of its own); DIR/gvfs/run
+# names it.
 gvfs_env() {  # the environment of the session, for a command
-  echo "HOME=$dir/gvfs/home XDG_RUNTIME_DIR=$dir/gvfs/run DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/gvfs/bus" \
-    "SSH_AUTH_SOCK=$dir/gvfs/agent.sock GIO_USE_VOLUME_MONITOR=unix"
+  local run
+  run=$(readlink "$dir/gvfs/run")
+  echo "HOME=$dir/gvfs/home XDG_RUNTIME_DIR=$run DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus" \
+    "SSH_AUTH_SOCK=$run/agent.sock GIO_USE_VOLUME_MONITOR=unix"
 }
 
 start_gvfs() {
-  local g=$dir/gvfs sid
+  local g=$dir/gvfs sid run
   rm -rf "$g"
-  mkdir -p "$g/home" "$g/run"
-  chmod 0700 "$g/run"
-  ssh-agent -a "$g/agent.sock" </dev/null >"$g/agent.env" 2>>"$logs/gvfs.log" || return 1
+  mkdir -p "$g/home"
+  run=$(mktemp -d /tmp/kivgvfs.XXXXXX) || return 1
+  record "rm -rf --one-file-system '$run'"
+  ln -s "$run" "$g/run"
+  ssh-agent -a "$run/agent.sock" </dev/null >"$g/agent.env" 2>>"$logs/gvfs.log" || return 1
   record "kill $(sed -n 's/^SSH_AGENT_PID=\([0-9]*\).*/\1/p' "$g/agent.env") 2>/dev/null; true"
   env $(gvfs_env) ssh-add "$dir/ssh/client_ed25519" </dev/null >>"$logs/gvfs.log" 2>&1 || return 1
-  sid=$(env $(gvfs_env) dbus-daemon --session --fork --address="unix:path=$g/bus" --print-pid=1 \
+  sid=$(env $(gvfs_env) dbus-daemon --session --fork --address="unix:path=$run/bus" --print-pid=1 \
     </dev/null 2>>"$logs/gvfs.log") || return 1
   # The bus is the leader of a session that holds gvfsd, gvfsd-fuse and the backends.
   record "kill \$(ps -o pid= --sid $sid) 2>/dev/null; true"
-  record "is_mounted '$g/run/gvfs' && { fusermount3 -u '$g/run/gvfs' || umount -l '$g/run/gvfs'; }; true"
+  record "is_mounted '$run/gvfs' && { fusermount3 -u '$run/gvfs' || umount -l '$run/gvfs'; }; true"
 }
 
 gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge server-folder note
-  local name=$1 path=$dir/gvfs/run/gvfs/$4
+  local name=$1 path
+  path=$(readlink "$dir/gvfs/run")/gvfs/$4
   if printf '%b' "$3" | env $(gvfs_env) timeout 60 gio mount "$2" >>"$logs/gvfs.log" 2>&1 &&
     wait_for 10 test -d "$path"; then
     record "env $(gvfs_env) timeout 20 gio mount -u '$2'; true"
@@ -411,6 +419,7 @@ up() {
     rows_samba
     rows_gvfs
   fi
+  skip gvfs-nfs "not made by this harness yet"
   rows_images
 }
 
@@ -422,7 +431,7 @@ down() {
   while IFS= read -r step; do
     [ -n "$step" ] && bash -c "$(declare -f is_mounted); $step" >>"$logs/down.log" 2>&1
   done <<<"$steps"
-  rm -rf "$dir/mnt" "$dir/img"
+  rm -rf --one-file-system "$dir/mnt" "$dir/img"
   return 0
 }
 
