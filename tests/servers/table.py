@@ -5,7 +5,7 @@ report of kiv_servers_tests (--gtest_output=json:FILE):
     build/tests/kiv_servers_tests --gtest_output=json:/tmp/servers.json
     tests/servers/table.py /tmp/servers.json
 
-pass, FAIL (with the first line of the first failure below the table), or skip.
+pass, FAIL (with the first failure, shortened, below the table), or skip.
 """
 import json
 import sys
@@ -36,8 +36,9 @@ def main(path):
                 cells[row, case] = "skip"
             elif test.get("failures"):
                 cells[row, case] = "FAIL"
-                first = test["failures"][0]["failure"].strip().splitlines()
-                notes.append(f"{row} / {case}: " + " ".join(first[1:3] if len(first) > 1 else first))
+                lines = test["failures"][0]["failure"].strip().splitlines()
+                said = " ".join(line.strip() for line in lines[1:] or lines)
+                notes.append(f"{row} / {case}: {said[:300]}")
             else:
                 cells[row, case] = "pass"
     print("| file system | " + " | ".join(title for _, title in COLUMNS) + " |")
