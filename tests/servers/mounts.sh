@@ -101,7 +101,9 @@ server_account() {
   [ -n "$(missing useradd)" ] && return 1
   if ! id "$server_user" >/dev/null 2>&1; then
     useradd --no-create-home --home-dir "$dir/home" --shell /bin/sh --user-group "$server_user" || return 1
-    record "userdel '$server_user' 2>/dev/null; groupdel '$server_user' 2>/dev/null; true"
+    # The account's last sessions end a moment after their mounts.
+    record "for i in \$(seq 50); do pgrep -u '$server_user' >/dev/null || break; sleep 0.1; done;" \
+      "userdel '$server_user'; groupdel '$server_user' 2>/dev/null; true"
   fi
   # Not locked ("!"), else sshd without PAM refuses the account; no password logs in.
   usermod --password '*' --home "$dir/home" "$server_user"
@@ -277,39 +279,51 @@ rows_samba() {
 # The session's sockets live in a short folder under /tmp, as a socket's path is at most 107
 # bytes (ssh's control socket under $XDG_RUNTIME_DIR has 60 of its own); DIR/gvfs/run
 # names it.
+session=gvfs  # the session the next commands talk to: DIR/gvfs, or DIR/nfs (in its namespace)
+netns=        # the network namespace of that session, if any
+
 gvfs_env() {  # the environment of the session, for a command
   local run
-  run=$(readlink "$dir/gvfs/run")
-  echo "HOME=$dir/gvfs/home XDG_RUNTIME_DIR=$run DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus" \
+  run=$(readlink "$dir/$session/run")
+  echo "HOME=$dir/$session/home XDG_RUNTIME_DIR=$run DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus" \
     "SSH_AUTH_SOCK=$run/agent.sock GIO_USE_VOLUME_MONITOR=unix"
 }
 
-start_gvfs() {
-  local g=$dir/gvfs sid run
+# The command line that runs a command in the session (and in its network namespace).
+in_session() {
+  [ -n "$netns" ] && printf 'nsenter --net=/run/netns/%s ' "$netns"
+  printf 'env %s' "$(gvfs_env)"
+}
+
+start_session() {  # with-agent: true or false
+  local g=$dir/$session sid run
   rm -rf "$g"
   mkdir -p "$g/home"
   run=$(mktemp -d /tmp/kivgvfs.XXXXXX) || return 1
   record "rm -rf --one-file-system '$run'"
   ln -s "$run" "$g/run"
-  ssh-agent -a "$run/agent.sock" </dev/null >"$g/agent.env" 2>>"$logs/gvfs.log" || return 1
-  record "kill $(sed -n 's/^SSH_AGENT_PID=\([0-9]*\).*/\1/p' "$g/agent.env") 2>/dev/null; true"
-  env $(gvfs_env) ssh-add "$dir/ssh/client_ed25519" </dev/null >>"$logs/gvfs.log" 2>&1 || return 1
-  sid=$(env $(gvfs_env) dbus-daemon --session --fork --address="unix:path=$run/bus" --print-pid=1 \
-    </dev/null 2>>"$logs/gvfs.log") || return 1
+  if $1; then
+    ssh-agent -a "$run/agent.sock" </dev/null >"$g/agent.env" 2>>"$logs/$session.log" || return 1
+    record "kill $(sed -n 's/^SSH_AGENT_PID=\([0-9]*\).*/\1/p' "$g/agent.env") 2>/dev/null; true"
+    $(in_session) ssh-add "$dir/ssh/client_ed25519" </dev/null >>"$logs/$session.log" 2>&1 || return 1
+  fi
+  sid=$($(in_session) dbus-daemon --session --fork --address="unix:path=$run/bus" --print-pid=1 \
+    </dev/null 2>>"$logs/$session.log") || return 1
   # The bus is the leader of a session that holds gvfsd, gvfsd-fuse and the backends.
   record "kill \$(ps -o pid= --sid $sid) 2>/dev/null; true"
   record "is_mounted '$run/gvfs' && { fusermount3 -u '$run/gvfs' || umount -l '$run/gvfs'; }; true"
 }
 
-gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge server-folder note
+gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge (a glob) server-folder note
   local name=$1 path
-  path=$(readlink "$dir/gvfs/run")/gvfs/$4
-  if printf '%b' "$3" | env $(gvfs_env) timeout 60 gio mount "$2" >>"$logs/gvfs.log" 2>&1 &&
-    wait_for 10 test -d "$path"; then
-    record "env $(gvfs_env) timeout 20 gio mount -u '$2'; true"
+  if printf '%b' "$3" | $(in_session) timeout 60 gio mount "$2" >>"$logs/$session.log" 2>&1; then
+    record "$(in_session) timeout 20 gio mount -u '$2'; true"
+  fi
+  path=$(compgen -G "$(readlink "$dir/$session/run")/gvfs/$4" | head -1)
+  if [ -n "$path" ] && wait_for 10 test -d "$path"; then
     mounted "$name" "$path" "$5" - "$6"
   else
-    skip "$name" "gio mount $2 failed (see $logs/gvfs.log)"
+    skip "$name" "gio mount $2 failed (see $logs/$session.log)"
   fi
 }
 
@@ -318,7 +332,7 @@ rows_gvfs() {
   why=$(missing gio dbus-daemon ssh-agent /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
   [ -z "$why" ] || why="$why is not installed"
   [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
-  [ -z "$why" ] && ! start_gvfs && why="the GVfs session did not start (see $logs/gvfs.log)"
+  [ -z "$why" ] && ! start_session true && why="the GVfs session did not start (see $logs/gvfs.log)"
   if [ -n "$why" ]; then
     skip gvfs-smb "$why"
     skip gvfs-sftp "$why"
@@ -339,6 +353,77 @@ rows_gvfs() {
   else
     skip gvfs-sftp "sshd did not start"
   fi
+}
+
+# ---------------------------------------------------------------- NFS (nfs-ganesha) through GVfs
+
+# nfs-ganesha and rpcbind listen on every address they have, so they run in a network
+# namespace whose only interface is its own loopback, and with a /run of their own (rpcbind's
+# socket and state stay off the machine's). GVfs's nfs backend must reach that loopback: a
+# second GVfs session runs in the same namespace; its FUSE bridge is a plain path like the
+# first one's.
+nfs_ns=kivedit-nfs
+
+start_ganesha() {  # server folder
+  local n=$dir/nfs-server
+  rm -rf "$n"
+  mkdir -p "$n/recovery"
+  ip netns del "$nfs_ns" 2>/dev/null
+  ip netns add "$nfs_ns" || return 1
+  record "ip netns del '$nfs_ns' 2>/dev/null; true"
+  ip netns exec "$nfs_ns" ip link set lo up || return 1
+  cat >"$n/ganesha.conf" <<EOF
+NFS_CORE_PARAM {
+  Protocols = 3, 4;
+}
+NFSV4 {
+  Graceless = true;
+  RecoveryBackend = fs;
+  RecoveryRoot = $n/recovery;
+}
+EXPORT {
+  Export_Id = 1;
+  Path = $1;
+  Pseudo = /share;
+  Access_Type = RW;
+  Squash = No_Root_Squash;
+  Protocols = 3, 4;
+  Transports = TCP;
+  SecType = sys;
+  FSAL { Name = VFS; }
+}
+LOG { Default_Log_Level = WARN; }
+EOF
+  nsenter --net="/run/netns/$nfs_ns" unshare --mount --propagation private sh -c '
+    mount -t tmpfs kivedit-nfs-run /run || exit 1
+    rpcbind -f & echo $! >"$1/rpcbind.pid"
+    sleep 0.5
+    ganesha.nfsd -f "$1/ganesha.conf" -L "$2/ganesha.log" -p "$1/ganesha.pid"' sh "$n" "$logs" \
+    </dev/null >>"$logs/ganesha.log" 2>&1 || return 1
+  # nfs-ganesha takes a few seconds to stop; the namespace goes after it.
+  record "p=\$(cat '$n/ganesha.pid' '$n/rpcbind.pid' 2>/dev/null); kill \$p 2>/dev/null;" \
+    "for i in \$(seq 100); do kill -0 \$p 2>/dev/null || break; sleep 0.1; done; true"
+  wait_for 20 nsenter --net="/run/netns/$nfs_ns" rpcinfo -T tcp 127.0.0.1 nfs 3 >/dev/null 2>&1
+}
+
+row_nfs() {
+  local why srv
+  why=$(missing ip nsenter unshare rpcbind rpcinfo ganesha.nfsd gio dbus-daemon /usr/libexec/gvfsd-nfs)
+  [ -z "$why" ] || why="$why is not installed"
+  [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
+  if [ -z "$why" ]; then
+    srv=$(server_folder gvfs-nfs)
+    start_ganesha "$srv" || why="nfs-ganesha did not start in its namespace (see $logs/ganesha.log)"
+  fi
+  session=nfs netns=$nfs_ns
+  [ -z "$why" ] && ! start_session false && why="the GVfs session in the namespace did not start (see $logs/nfs.log)"
+  if [ -n "$why" ]; then
+    skip gvfs-nfs "$why"
+  else
+    gio_mount gvfs-nfs "nfs://127.0.0.1$srv" "" "nfs:host=127.0.0.1,prefix=*" "$srv" \
+      "nfs-ganesha (VFS) in the network namespace $nfs_ns at nfs://127.0.0.1$srv through GVfs's FUSE bridge"
+  fi
+  session=gvfs netns=
 }
 
 # ---------------------------------------------------------------- loop images
@@ -418,8 +503,8 @@ up() {
     rows_ssh
     rows_samba
     rows_gvfs
+    row_nfs
   fi
-  skip gvfs-nfs "not made by this harness yet"
   rows_images
 }
 
