@@ -2,7 +2,8 @@
 // every byte value and CRLF lines, type (the pause save), Save, close without saving, a
 // killed window and its recovery, a second window (also from a second desktop), a change
 // made on the server before Save, Save as, and the language store kept on the share.
-// Each case works in a folder of its own on the mount, named after the case and the process.
+// Each case works in a folder of its own on the mount, named after the case, the row and
+// the process.
 #include "ServerRows.h"
 #include "TempDir.h"
 #include "base/Errors.h"
@@ -87,8 +88,9 @@ protected:
         m_row = test::findServerRow(GetParam());
         if (!m_row.mounted) GTEST_SKIP() << GetParam() << ": " << m_row.note;
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // A new folder for each run: the drivers' caches may still know an earlier run's files.
-        m_case = test.substr(0, test.find('/')) + "." + std::to_string(::getpid());
+        // A new folder for each row and run: rows may share a folder on the server, and the
+        // drivers' caches may still know an earlier run's files.
+        m_case = test.substr(0, test.find('/')) + "." + GetParam() + "." + std::to_string(::getpid());
         // The case's folder is made on the server, as the server's account, where there is one.
         if (hasServer()) {
             fs::create_directory(onServer(""));

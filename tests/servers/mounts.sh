@@ -216,12 +216,8 @@ start_smbd() {
   disable spoolss = yes
   usershare path =
   ea support = yes
-[smbnetfs]
-  path = $dir/srv/smbnetfs
-  read only = no
-  valid users = $server_user
-[gvfs]
-  path = $dir/srv/gvfs-smb
+[share]
+  path = $dir/srv/samba
   read only = no
   valid users = $server_user
 EOF
@@ -237,7 +233,7 @@ row_smbnetfs() {
   why=$(missing smbnetfs)
   [ -n "$why" ] && { skip smbnetfs "$why is not installed"; return; }
   [ -c /dev/fuse ] || { skip smbnetfs "no /dev/fuse"; return; }
-  srv=$(server_folder smbnetfs)
+  srv=$(server_folder samba)
   mkdir -p "$home/.smb"
   chmod 0700 "$home" "$home/.smb"
   printf '[global]\n  client min protocol = SMB2\n' >"$home/.smb/smb.conf"
@@ -246,8 +242,8 @@ row_smbnetfs() {
   chmod 0600 "$home/.smb/smbnetfs.conf"
   fuse_mount_point "$mnt"
   if HOME=$home smbnetfs "$mnt" </dev/null >>"$logs/smbnetfs.log" 2>&1 && wait_for 10 is_mounted "$mnt" &&
-    wait_for 20 test -d "$mnt/127.0.0.1/smbnetfs"; then
-    mounted smbnetfs "$mnt/127.0.0.1/smbnetfs" "$srv" - "Samba at //127.0.0.1/smbnetfs through smbnetfs (FUSE)"
+    wait_for 20 test -d "$mnt/127.0.0.1/share"; then
+    mounted smbnetfs "$mnt/127.0.0.1/share" "$srv" - "Samba at //127.0.0.1/share through smbnetfs (FUSE)"
   else
     skip smbnetfs "smbnetfs could not reach the share (see $logs/smbnetfs.log)"
   fi
@@ -266,7 +262,6 @@ rows_samba() {
     return
   fi
   smb_ready=true
-  server_folder gvfs-smb >/dev/null
   row_smbnetfs
 }
 
@@ -339,14 +334,15 @@ rows_gvfs() {
     return
   fi
   if $smb_ready; then
-    gio_mount gvfs-smb smb://127.0.0.1/gvfs "$server_user\\nWORKGROUP\\n$server_password\\n" \
-      "smb-share:server=127.0.0.1,share=gvfs" "$dir/srv/gvfs-smb" \
-      "Samba at smb://127.0.0.1/gvfs through GVfs's FUSE bridge"
+    gio_mount gvfs-smb smb://127.0.0.1/share "$server_user\\nWORKGROUP\\n$server_password\\n" \
+      "smb-share:server=127.0.0.1,share=share" "$(server_folder samba)" \
+      "Samba at smb://127.0.0.1/share through GVfs's FUSE bridge"
   else
     skip gvfs-smb "${smb_why:-smbd did not start}"
   fi
   if [ -n "$ssh_port" ]; then
-    srv=$(server_folder gvfs-sftp)
+    # The folder of sshfs-idmap: a desktop with GVfs beside one with sshfs.
+    srv=$(server_folder sshfs-idmap)
     gio_mount gvfs-sftp "sftp://$server_user@127.0.0.1:$ssh_port/" "" \
       "sftp:host=127.0.0.1,port=$ssh_port,user=$server_user$srv" "$srv" \
       "SFTP at sftp://$server_user@127.0.0.1:$ssh_port$srv through GVfs's FUSE bridge"
@@ -479,6 +475,26 @@ rows_images() {
 
 # ---------------------------------------------------------------- the main steps
 
+# Where rows a and b are both mounted (the same folder on the server), b's mount is a's
+# second desktop (second_of), or each is the other's (second_of_each_other).
+second_of() { seconds "$1" "$2" false; }
+second_of_each_other() { seconds "$1" "$2" true; }
+seconds() {  # a b both-ways
+  awk -F'\t' -v OFS='\t' -v a="$1" -v b="$2" -v both_ways="$3" '
+    { row[NR] = $0; name[NR] = $1; state[NR] = $2; mnt[NR] = $3 }
+    $1 == a { ia = NR } $1 == b { ib = NR }
+    END {
+      both = ia && ib && state[ia] == "mounted" && state[ib] == "mounted"
+      for (i = 1; i <= NR; i++) {
+        if (both && (i == ia || (i == ib && both_ways == "true"))) {
+          split(row[i], f, "\t")
+          f[5] = (i == ia) ? mnt[ib] : mnt[ia]
+          print f[1], f[2], f[3], f[4], f[5], f[6]
+        } else print row[i]
+      }
+    }' "$list" >"$list.new" && mv "$list.new" "$list"
+}
+
 up() {
   if [ "$(id -u)" -ne 0 ]; then
     : >"$list"
@@ -504,6 +520,9 @@ up() {
     rows_samba
     rows_gvfs
     row_nfs
+    # The same share through smbnetfs on one desktop and GVfs on another.
+    second_of_each_other smbnetfs gvfs-smb
+    second_of gvfs-sftp sshfs-idmap
   fi
   rows_images
 }
