@@ -161,6 +161,11 @@ rows_ssh() {
     skip sshfs-plain "$why is not installed"
     return
   fi
+  if [ ! -c /dev/fuse ]; then
+    skip sshfs-idmap "no /dev/fuse"
+    skip sshfs-plain "no /dev/fuse"
+    return
+  fi
   if ! start_sshd; then
     skip sshfs-idmap "sshd did not start (see $logs/sshd.log)"
     skip sshfs-plain "sshd did not start (see $logs/sshd.log)"
