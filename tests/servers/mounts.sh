@@ -20,7 +20,6 @@
 # from what up recorded (DIR/undo), last step first, and is safe to run twice.
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
 action=${1:-}
 dir=${2:-}
 if [ -z "$action" ] || [ -z "$dir" ]; then
