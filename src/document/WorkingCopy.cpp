@@ -261,7 +261,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
 }
 
 bool WorkingCopy::coarseTimes() const {
-    return m_sourceFd && m_sourceIdentity.modifiedNs % 1000000000 == 0;
+    return m_sourceFd && TimesMayHideAChange(m_sourceFd.get(), m_sourceIdentity.modifiedNs);
 }
 
 void WorkingCopy::hashSource() {

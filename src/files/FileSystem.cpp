@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -69,6 +70,16 @@ std::string FileSystemName(int fd) {
         return type;
     }
     return "unknown";
+}
+
+bool TimesMayHideAChange(int fd, int64_t modifiedNs) {
+    constexpr long kFuse = 0x65735546, kNfs = 0x6969, kSmb = 0x517B, kSmb2 = static_cast<long>(0xFE534D42),
+                   kCifs = static_cast<long>(0xFF534D42);
+    if (modifiedNs % 1000 == 0) return true;
+    struct statfs fsInfo {};
+    if (::fstatfs(fd, &fsInfo) != 0) return true;
+    const long type = static_cast<long>(fsInfo.f_type);
+    return type == kFuse || type == kNfs || type == kSmb || type == kSmb2 || type == kCifs;
 }
 
 bool Transient(int code) {

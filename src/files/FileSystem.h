@@ -29,6 +29,11 @@ bool OwnedByUser(int folder, uid_t uid);
 // Records the owner of a file we have just made in folder.
 void LearnNewFileOwner(int folder, int madeFd);
 
+// Whether a change of fd's file may keep its size and modification time: times of whole
+// seconds (sshfs, GVfs), of two seconds (FAT) or of a microsecond or coarser, and the
+// attribute caches of FUSE and network file systems, which may show an old time for a while.
+bool TimesMayHideAChange(int fd, int64_t modifiedNs);
+
 // The file system's name as the mount table gives it ("ext4", "fuse.sshfs"), for messages.
 std::string FileSystemName(int fd);
 

@@ -171,7 +171,12 @@ LockFile::~LockFile() {
 }
 
 void LockFile::refresh() {
-    if (m_fd) ::futimens(m_fd.get(), nullptr);
+    if (!m_fd) return;
+    // The time itself, not UTIME_NOW: GVfs's bridge sets the time to 0 for that.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {now, now};
+    ::futimens(m_fd.get(), times);
 }
 
 void LockFile::release() {

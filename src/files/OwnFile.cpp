@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "files/Attributes.h"
 #include "files/FileSystem.h"
+#include "files/LockFile.h"
 #include "files/Place.h"
 #include "base/ReadableName.h"
 #include "files/UniqueFd.h"
@@ -122,7 +123,8 @@ int OpenOwnFile(const Place& place, const std::string& source) {
     else if (st.st_nlink > 1) why = "has more than one name (a hard link)";
     else if (!OwnedByUser(place.folder(), st.st_uid)) why = "belongs to another user (" + userName(st.st_uid) + ")";
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const std::string holder = HolderOf(fd);
+        const std::optional<LockHolder> locked = LockFile::read(place);
+        const std::string holder = locked ? locked->describe() : HolderOf(fd);
         ::close(fd);
         throw EFileRefused(ReadableName(source) + " is being edited by " + holder + ".",
                            "It was not opened here, so that neither window loses text.");
@@ -191,10 +193,6 @@ void LearnNewFileOwnerOnce(const Place& place) {
 }
 
 namespace {
-
-bool readsAndWrites(int fd) {
-    return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-}
 
 void closeAndForget(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -267,18 +265,16 @@ int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written)
     };
     int fd = open(O_RDWR);
     if (fd < 0) fd = open(O_RDONLY);
+    if (fd < 0 && (errno == ELOOP || errno == ENOENT || errno == ENXIO || errno == EISDIR)) {
+        closeAndForget(tempFd);
+        refuse(place.shown(), "was put there by another window or program");
+    }
     if (fd < 0) ThrowIo(errno, place.folder(), place.shown());
     struct stat now {};
     if (::fstat(fd, &now) != 0 || !looksWritten(place.folder(), now, written)) {
         ::close(fd);
         closeAndForget(tempFd);
         refuse(place.shown(), "was put there by another window or program");
-    }
-    if (tempFd >= 0 && sameFile(now, written) && readsAndWrites(tempFd)) {
-        ::close(fd);
-        const int kept = tempFd;
-        tempFd = -1;
-        return kept;
     }
     closeAndForget(tempFd);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

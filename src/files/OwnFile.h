@@ -37,16 +37,17 @@ int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& tem
 
 // Puts the file temp (in place's folder, open as tempFd) at place's name. When held is -1
 // the name must be free (nothing is replaced); otherwise it must be free or still the file
-// held is (the one the rename replaces). Returns the file now at the name (not locked,
-// unless it is tempFd itself), open for reading and, where the share allows, writing;
+// held is (the one the rename replaces). Returns the file now at the name (see
+// TakeWrittenFile; not locked), open for reading and, where the share allows, writing;
 // tempFd is the function's to close. A share that renames no open file gets held closed
 // for the rename (held is then -1). On a refusal temp is removed.
 int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& held);
 
 // The file at place's name right after a rename put the file written (open as tempFd) there,
-// open for reading (and writing where the share allows both): tempFd itself where the share
-// kept it the same file, else the file opened at the name and checked to be the one written
-// (a share may give a renamed file another inode). tempFd is closed unless returned.
+// opened at the name for reading (and writing where the share allows both) and checked to be
+// the one written. Never the temporary's own descriptor: a share may give the renamed file
+// another inode, and fusefat reads zeros through a descriptor opened before the rename.
+// tempFd is closed (and with it its lock).
 int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written);
 
 // Removes place's name when it is still the file held is; leaves anything else there alone.

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -223,6 +224,24 @@ std::string RegistryFile::journalMode() {
     return JournalModeFor(FileSystemOf(m_path));
 }
 
+namespace {
+
+// Whether a file made in folder can be opened again for reading and writing at once, as
+// every later use of a store needs (GVfs's bridge opens a file for one or the other).
+bool opensForReadingAndWriting(const std::string& folder) {
+    const std::string probe = folder + "/.kivedit-store-probe-" + std::to_string(::getpid());
+    const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0) return true;  // nothing learnt: the store's own open tells
+    ::close(made);
+    const int again = ::open(probe.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const bool both = again >= 0 || (errno != EOPNOTSUPP && errno != ENOTSUP);
+    if (again >= 0) ::close(again);
+    ::unlink(probe.c_str());
+    return both;
+}
+
+}  // namespace
+
 // Creates the folder when asked; the rights the program's rules ask for.
 bool RegistryFile::prepareFile(bool create) {
     namespace fs = std::filesystem;
@@ -240,6 +259,12 @@ bool RegistryFile::prepareFile(bool create) {
     // beside the store need a writable folder too.
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
     if (exists && ::access(file.c_str(), R_OK | W_OK) != 0) return false;
+    if (!exists && !opensForReadingAndWriting(folder.string())) {
+        m_problem = "The language store '" + m_path + "' cannot be made on this file system (" +
+                    FileSystemOf(folder.string()).name +
+                    ": a file there cannot be open for reading and writing at once). The built-in texts are used.";
+        return false;
+    }
     return true;
 }
 
@@ -248,6 +273,15 @@ bool RegistryFile::connect(bool write) {
     if (!prepareFile(write)) return false;
     const int flags = SQLITE_OPEN_READWRITE | (write ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        disconnect();
+        return false;
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        // The file may be written, yet SQLite got it for reading only: the file system opens
+        // a file for reading or for writing, never both (GVfs's bridge), and cannot hold a store.
+        m_problem = "The language store '" + m_path + "' cannot be used on this file system (" +
+                    FileSystemOf(m_path).name +
+                    ": a file there cannot be open for reading and writing at once). The built-in texts are used.";
         disconnect();
         return false;
     }

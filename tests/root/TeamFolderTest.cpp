@@ -296,7 +296,9 @@ TEST_F(TeamFolder, AHolderMarkThatIsNotOneShortLineOfTheOwnerIsNotShown) {
                 message = e.what();
             }
         });
-        EXPECT_THAT(message, HasSubstr("is being edited by user 4101 since "));
+        // The holder comes from the lock file the window made, not from the planted mark.
+        EXPECT_THAT(message, HasSubstr("is being edited by user 4101 on "));
+        EXPECT_THAT(message, HasSubstr("(process " + std::to_string(::getpid()) + ")"));
         EXPECT_THAT(message, Not(HasSubstr("password")));
     }
 }

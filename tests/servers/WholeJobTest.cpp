@@ -286,8 +286,8 @@ TEST_P(WholeJob, TheLanguageStoreOnTheShareKeepsATextWritten) {
     if (const char* old = std::getenv("KIVEDIT_STORE")) previous = old;
     ::setenv("KIVEDIT_STORE", store.c_str(), 1);
     const QString text = QStringLiteral("Dobrý deň, Žilina");
+    TRegistry registry;
     try {
-        TRegistry registry;
         WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"), text);
         EXPECT_EQ(ReadItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
                   text);
@@ -298,7 +298,12 @@ TEST_P(WholeJob, TheLanguageStoreOnTheShareKeepsATextWritten) {
         EXPECT_EQ(ReadItem(another, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
                   QStringLiteral("Ahoj"));
     } catch (const std::exception& e) {
-        ADD_FAILURE() << "the store on the share: " << e.what();
+        // A share that cannot hold a store (no file open for reading and writing at once) is
+        // named, once, by the window, which goes on with the built-in texts.
+        const std::string why = registry.file().problem();
+        if (why.find("a file there cannot be open for reading and writing at once") == std::string::npos)
+            ADD_FAILURE() << "the store on the share: " << e.what() << " " << why;
+        EXPECT_FALSE(fs::exists(store)) << "a store that cannot be used was left on the share";
     }
     previous ? ::setenv("KIVEDIT_STORE", previous->c_str(), 1) : ::unsetenv("KIVEDIT_STORE");
 }
