@@ -66,7 +66,10 @@ std::string VisibleCharacter(char32_t code) {
         return std::string("\\x") + kHex[(code >> 4) & 0xF] + kHex[code & 0xF];
     const bool bidi = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
                       (code >= 0x2066 && code <= 0x2069);
-    if (!bidi) return {};
+    // Line and paragraph separators break a box's line; zero-width characters hide in a name.
+    const bool unseen = code == 0x2028 || code == 0x2029 || (code >= 0x200B && code <= 0x200D) || code == 0x2060 ||
+                        code == 0xFEFF;
+    if (!bidi && !unseen) return {};
     std::string out = "<U+";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
     return out + ">";

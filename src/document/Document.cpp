@@ -27,8 +27,9 @@ void Document::forgetIf(const std::string& source) {
 
 bool Document::saveThrough(WorkingCopy& copy, const WriteText& text, const std::function<void()>& sourceWritten,
                            const std::function<bool()>& proceed, const SaveProgress& progress) {
-    return copy.save(text, sourceWritten, proceed, progress,
-                     [this](const SourceState& state) { return m_questions.replaceSource(state); });
+    return copy.save(text, sourceWritten, proceed, progress, [this, &copy](const SourceState& state) {
+        return m_questions.replaceSource(state, copy.source());
+    });
 }
 
 bool Document::save(const std::string& source, const WriteText& text, const std::function<void()>& sourceWritten,
@@ -43,8 +44,15 @@ bool Document::save(const std::string& source, const WriteText& text, const std:
 
 bool Document::saveAs(const std::string& target, const WriteText& text, const std::function<void()>& sourceWritten,
                       const std::function<bool()>& proceed, const SaveProgress& progress) {
+    const auto confirm = [&](const TargetFound& found) { return m_questions.replaceTarget(found, target); };
+    // The window's own file: saved through its own working copy, which a second claim
+    // would find locked by this very window.
+    if (m_copy && m_copy->isSourceAt(target)) {
+        if (!confirm(TargetFound{})) return false;
+        return saveThrough(*m_copy, text, sourceWritten, proceed, progress);
+    }
     std::unique_ptr<WorkingCopy> copy = WorkingCopy::claim(
-        target, [&](const Leftover& leftover) { return m_questions.overwriteLeftover(leftover, target); });
+        target, [&](const Leftover& leftover) { return m_questions.overwriteLeftover(leftover, target); }, confirm);
     if (!copy) return false;
     bool written = false;
     try {

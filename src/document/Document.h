@@ -20,8 +20,10 @@ public:
         virtual LeftoverChoice recover(const Leftover& leftover, const std::string& source) = 0;
         // Save as found unsaved work beside its target: Discard overwrites it.
         virtual LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) = 0;
-        // Save found the file no longer what was opened.
-        virtual bool replaceSource(const SourceState& state) = 0;
+        // Save (or Save as, into source) found the file no longer what was opened.
+        virtual bool replaceSource(const SourceState& state, const std::string& source) = 0;
+        // Save as found a file at its target (held as it will be written).
+        virtual bool replaceTarget(const TargetFound& found, const std::string& target) = 0;
     };
 
     explicit Document(Questions& questions) : m_questions(questions) {}

@@ -185,9 +185,10 @@ bool WorkingCopy::findCopy(bool* unmarked) {
     const unsigned sourceBits = m_rights ? m_rights->mode & 0777 : 0600;
     if (mark == Mark::Ours && (st.st_mode & 0777 & ~sourceBits) != 0)
         refuseLeftover(copyPath(), m_source, "may be read by more people than " + ReadableName(m_source) + ".");
-    *unmarked = mark == Mark::Unknown;
+    // A copy that others can write may hold their text: shown as an unmarked one.
+    *unmarked = mark == Mark::Unknown || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     // Recovery never widens who can read the text: an unmarked copy takes the source's bits.
-    if (*unmarked) ::fchmod(m_copyFd, st.st_mode & 0777 & sourceBits);
+    if (*unmarked) ::fchmod(m_copyFd, st.st_mode & 0777 & sourceBits & ~(S_IWGRP | S_IWOTH));
     return true;
 }
 
@@ -291,9 +292,11 @@ void WorkingCopy::withdraw() {
     if (m_madeNew && m_copyFd >= 0) removeCopy();
 }
 
-std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const AskLeftover& ask) {
+std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const AskLeftover& ask,
+                                                const ConfirmTarget& confirm) {
     std::unique_ptr<WorkingCopy> wc = prepare(source);
     wc->holdSource(OpenFor::Read);
+    if (wc->m_sourceFd && confirm && !confirm(TargetFound{wc->m_sourcePlace.linkFollowed()})) return nullptr;
     bool unmarked = false;
     if (wc->findCopy(&unmarked)) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
@@ -305,6 +308,18 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     }
     wc->m_madeNew = wc->m_copyFd < 0;
     return wc;
+}
+
+bool WorkingCopy::isSourceAt(const std::string& path) const {
+    try {
+        const Place place = Place::resolve(path);
+        struct stat there {}, ours {};
+        return place.name() == m_sourcePlace.name() && ::fstat(place.folder(), &there) == 0 &&
+               ::fstat(m_sourcePlace.folder(), &ours) == 0 && there.st_dev == ours.st_dev &&
+               there.st_ino == ours.st_ino;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 FileReader WorkingCopy::readCopy() const {
@@ -331,6 +346,11 @@ int WorkingCopy::createCopyTemp(std::string& temp) const {
     const int fd = CreateOwnTemp(m_copyPlace, m_rights ? &*m_rights : nullptr, temp,
                                  ReadableName(m_source) + ": its working copy cannot be made in the folder " +
                                      ReadableName(m_copyPlace.folderShown()));
+    // The copy is the user's alone to write: the source's readers, and no other writer (after
+    // an ACL, this also takes the write away from its named entries through the mask).
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        ::fchmod(fd, st.st_mode & 0777 & ~(S_IWGRP | S_IWOTH));
     LockOwnFile(fd);
     const std::string mark = markFor(m_sourcePlace);
     SetAttribute(fd, kCopyMark, mark);  // a file system without them: see findCopy
@@ -449,10 +469,9 @@ void WorkingCopy::removeCopy() {
 
 void WorkingCopy::discard() {
     if (!m_copyHoldsText) return;
-    if (!m_sourceFd || sourceState().change != SourceState::Same) {
-        removeCopy();
-        return;
-    }
+    // The file is gone or is somebody else's now: the copy keeps the only text of the
+    // window, as the close question's No leaves it, and the next Open offers it back.
+    if (!m_sourceFd || sourceState().change != SourceState::Same) return;
     FileReader source(m_sourceFd.get(), m_source);
     convertSource(source);
 }

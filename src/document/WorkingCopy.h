@@ -57,6 +57,13 @@ struct SourceState {
 using ConfirmReplace = std::function<bool(const SourceState&)>;
 
 using AskLeftover = std::function<LeftoverChoice(const Leftover&)>;
+
+// What Save as found at its target, as it now holds it: asked about before anything is
+// written, so that the answer is about the file that will be written.
+struct TargetFound {
+    std::string linkTarget;  // the link that stood at the name and was followed, or empty
+};
+using ConfirmTarget = std::function<bool(const TargetFound&)>;
 using WriteText = std::function<void(ByteSink&)>;
 // The two passes of a save: the text into the working copy, then the copy into the source.
 enum class SavePass { Copy, Source };
@@ -81,9 +88,14 @@ public:
     // by piece as it is made or found; after any answer of ask it starts again from the start.
     static std::unique_ptr<WorkingCopy> open(const std::string& source, const AskLeftover& ask,
                                              const SeenBytes& seen = {}, const SeenBytes& text = {});
-    // Makes source (which need not exist) the target of Save as. A copy already at its
-    // working copy's name is kept as open() keeps one; Recover is taken as Cancel.
-    static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask);
+    // Makes source (which need not exist) the target of Save as. The name is resolved once
+    // and what stands there held; when a file stands there, confirm is asked about it (no:
+    // nullptr). A copy already at its working copy's name is kept as open() keeps one;
+    // Recover is taken as Cancel.
+    static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask,
+                                              const ConfirmTarget& confirm = {});
+    // Whether path names this copy's source in the folder as it was opened.
+    bool isSourceAt(const std::string& path) const;
     ~WorkingCopy();
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -118,8 +130,8 @@ public:
     void withdraw();
     // Puts the copy back to the conversion of the source (read through the descriptor held
     // since the open), when it holds text the user chose not to save, so the next open asks
-    // nothing. When the source is no longer what was opened the copy is removed instead and
-    // the source left alone.
+    // nothing. When the source is no longer what was opened (replaced, deleted) the copy is
+    // left holding the text and the source alone: the next Open offers the text back.
     void discard();
 
 private:

@@ -128,9 +128,9 @@ private:
     // The document's questions.
     LeftoverChoice recover(const Leftover& leftover, const std::string& source) override;
     LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) override;
-    bool replaceSource(const SourceState& state) override;
+    bool replaceSource(const SourceState& state, const std::string& source) override;
+    bool replaceTarget(const TargetFound& found, const std::string& target) override;
     // Before Save as takes a name that exists; true: go on.
-    bool confirmReplaceName(const std::string& path);
     void schedulePauseSave();
     // Characters that read differently in the file: told once per open, asked before a save.
     void reportOpenReadBack(const ReadBackScan& scan);

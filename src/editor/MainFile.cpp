@@ -123,8 +123,8 @@ LeftoverChoice TMainForm::overwriteLeftover(const Leftover& leftover, const std:
     return answer == 0 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }
 
-bool TMainForm::replaceSource(const SourceState& state) {
-    const QString name = ReadablePath(SourceFileName);
+bool TMainForm::replaceSource(const SourceState& state, const std::string& source) {
+    const QString name = shown(source);
     QString text;
     QString go = QStringLiteral("&Overwrite");
     switch (state.change) {
@@ -151,16 +151,11 @@ bool TMainForm::replaceSource(const SourceState& state) {
     return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
 }
 
-bool TMainForm::confirmReplaceName(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    QString text = QStringLiteral("%1 already exists. Replace it?").arg(shown(path));
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+bool TMainForm::replaceTarget(const TargetFound& found, const std::string& target) {
+    QString text = QStringLiteral("%1 already exists. Replace it?").arg(shown(target));
+    if (!found.linkTarget.empty())
         text = QStringLiteral("%1 is a symbolic link to %2. Replace the file it points to?")
-                   .arg(shown(path), shown(std::string(target, n > 0 ? static_cast<size_t>(n) : 0)));
-    }
+                   .arg(shown(target), shown(found.linkTarget));
     const QStringList buttons{QStringLiteral("&Replace"), QStringLiteral("Cancel")};
     return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
 }
@@ -285,7 +280,6 @@ void TMainForm::mfSaveAsClick() {
     if (path.isEmpty()) return;
     Busy busy(m_fileBusy);
     const std::string target = PathBytes(path);
-    if (!confirmReplaceName(target)) return;
     // The chosen file becomes the source exactly as if it had been loaded.
     saveWithProgress(target, [&](const WriteText& text, const std::function<bool()>& proceed,
                                  const SaveProgress& progress) {

@@ -57,3 +57,14 @@ bool SetAttribute(int fd, const std::string& name, const std::string& value) {
 }
 
 }  // namespace kiv
+
+namespace kiv {
+
+bool RemoveAttribute(int fd, const std::string& name) {
+    if (!KeepsAttributes(fd)) return true;
+    if (::fremovexattr(fd, name.c_str()) == 0 || errno == ENODATA) return true;
+    learnFrom(fd, errno);
+    return errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+}  // namespace kiv

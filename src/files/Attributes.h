@@ -12,6 +12,8 @@ std::vector<std::string> AttributeNames(int fd);
 std::optional<std::string> GetAttribute(int fd, const std::string& name);
 // false when it could not be set (or the file system keeps no attributes).
 bool SetAttribute(int fd, const std::string& name, const std::string& value);
+// Removes an attribute; true when it is gone (or was never there).
+bool RemoveAttribute(int fd, const std::string& name);
 // Whether fd's file system keeps attributes, as far as has been learnt.
 bool KeepsAttributes(int fd);
 

@@ -40,6 +40,12 @@ FileRights FileRights::of(int fd, const std::string& shown) {
 }
 
 void GiveReadersOf(int fd, const FileRights& rights) {
+    // A folder's default ACL gives every new file readers of its own: a source without an
+    // ACL has none of them, so they go before the first byte.
+    if (!rights.acl && !RemoveAttribute(fd, kAclName)) {
+        ::fchmod(fd, 0600);
+        return;
+    }
     // Always given, also when it is our own group: a setgid folder gives its own otherwise.
     const bool grouped = ::fchown(fd, static_cast<uid_t>(-1), rights.group) == 0;
     const unsigned bits = rights.mode & 0666;

@@ -61,17 +61,22 @@ std::string linkTarget(int folder, const std::string& name, const std::string& s
 void checkTrusted(int folder, const struct stat& link, const std::string& shown, const std::string& target) {
     struct stat there {};
     if (::fstat(folder, &there) != 0) throw EInOutError(errno, shown);
-    if (LinkIsTrusted(link.st_uid, there.st_uid)) return;
+    if (LinkIsTrusted(link.st_uid, there.st_uid, there.st_mode)) return;
     throw EFileRefused(ReadableName(shown) + " is a symbolic link to " + ReadableName(target) + " that belongs to " +
-                           ownerName(link.st_uid) + ", not to you or to the folder's owner.",
+                           ownerName(link.st_uid) + ", not to you, in a folder that others can write.",
                        "It was not followed, so that nobody else decides which file the editor opens or "
                        "writes. Nothing was changed.");
 }
 
 }  // namespace
 
-bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner) {
-    return linkOwner == ::geteuid() || linkOwner == folderOwner;
+bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner, unsigned folderMode) {
+    if (linkOwner == ::geteuid()) return true;
+    // A folder nobody but its owner writes: whatever link stands there, its owner put or kept it.
+    if ((folderMode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    // In a sticky folder nobody renames another's entry, so the owner's own link stays theirs;
+    // in a plain team folder any member can put the owner's link (or any other) at the name.
+    return (folderMode & S_ISVTX) != 0 && linkOwner == folderOwner;
 }
 
 Place::Place(UniqueFd folder, std::string folderText, std::string name)
@@ -86,6 +91,7 @@ Place Place::resolve(const std::string& path) {
     std::deque<std::string> parts = split(path);
     if (parts.empty()) throw EFileRefused(ReadableName(path) + " is not a regular file");
     int links = 0;
+    std::string lastLink;
     while (!parts.empty()) {
         const std::string part = parts.front();
         parts.pop_front();
@@ -101,6 +107,7 @@ Place Place::resolve(const std::string& path) {
             const std::string target = linkTarget(folder.get(), part, shown);
             checkTrusted(folder.get(), st, shown, target);
             if (++links > kMostLinks) throw EInOutError(ELOOP, path);
+            lastLink = parts.empty() ? target : std::string();
             std::deque<std::string> more = split(target);
             if (more.empty()) throw EInOutError(ENOENT, shown);
             parts.insert(parts.begin(), more.begin(), more.end());
@@ -110,7 +117,11 @@ Place Place::resolve(const std::string& path) {
             }
             continue;
         }
-        if (parts.empty()) return Place(std::move(folder), folderText, part);
+        if (parts.empty()) {
+            Place place(std::move(folder), folderText, part);
+            place.m_linkFollowed = lastLink;
+            return place;
+        }
         if (part == "..") {
             folder = openFolder(folder.get(), "..", shown);
             folderText = parentText(folderText);

@@ -3,10 +3,11 @@
 // after that every step works relative to the folder's descriptor, so a folder renamed or
 // replaced later, or a link put at a name, is never taken for what was opened.
 //
-// A symbolic link on the way is followed only when it belongs to the user or to the owner
-// of the folder it stands in (the rule the kernel keeps for sticky shared folders): a link
-// that another member of a shared folder planted is refused (EFileRefused naming it, its
-// owner and its target) and decides nothing.
+// A symbolic link on the way is followed only when it belongs to the user, or stands in a
+// folder that nobody but its owner can write (see LinkIsTrusted). The kernel's rule, a link
+// of the folder's owner, was made for sticky folders owned by an administrator: in a team
+// folder any member who makes a subfolder owns it. A link that another member planted is
+// refused (EFileRefused naming it, its owner and its target) and decides nothing.
 #include "files/UniqueFd.h"
 
 #include <string>
@@ -27,6 +28,8 @@ public:
     const std::string& shown() const { return m_shown; }
     // The folder, for messages: as resolved, or where the process stands.
     std::string folderShown() const;
+    // The target of the link that stood at the last name given, when it was followed.
+    const std::string& linkFollowed() const { return m_linkFollowed; }
 
 private:
     Place(UniqueFd folder, std::string folderText, std::string name);
@@ -35,9 +38,12 @@ private:
     std::string m_folderText;
     std::string m_name;
     std::string m_shown;
+    std::string m_linkFollowed;
 };
 
-// Whether a link owned by linkOwner may be followed in a folder owned by folderOwner.
-bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner);
+// Whether a link owned by linkOwner may be followed in a folder owned by folderOwner with
+// the permission bits folderMode: the user's own link, or one in a folder that nobody but its
+// owner can write (or a sticky one, where the owner's links cannot be swapped by others).
+bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner, unsigned folderMode);
 
 }  // namespace kiv

@@ -18,6 +18,8 @@ void UseDialogFrame(QDialog* dialog) {
 
 void UseDialogFrame(QMessageBox* box) {
     box->setWindowFlags(DialogFlags);
+    // Boxes name files, link targets and holders that other people choose: never markup.
+    box->setTextFormat(Qt::PlainText);
     // The box sizes itself to its layout's minimum: a fixed-width spacer across the grid
     // is the way to widen it.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))

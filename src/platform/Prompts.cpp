@@ -57,6 +57,7 @@ public:
     int choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
                int defaultButton, int escapeButton) override {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);  // names that other people choose: never markup
         QList<QAbstractButton*> made;
         for (const QString& label : buttons) made << box.addButton(label, QMessageBox::AcceptRole);
         if (made.isEmpty()) return -1;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace kiv {
 namespace {
@@ -15,7 +18,8 @@ using test::readBytes;
 struct Answers : Document::Questions {
     LeftoverChoice recover(const Leftover&, const std::string&) override { return LeftoverChoice::Cancel; }
     LeftoverChoice overwriteLeftover(const Leftover&, const std::string&) override { return LeftoverChoice::Cancel; }
-    bool replaceSource(const SourceState&) override { return false; }
+    bool replaceSource(const SourceState&, const std::string&) override { return false; }
+    bool replaceTarget(const TargetFound&, const std::string&) override { return true; }
 };
 
 WriteText text(const std::string& bytes) {
@@ -53,6 +57,51 @@ TEST(Document, ASaveAsTheUserStopsLeavesNothingAtTheNewNameAndKeepsTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("b.txt~")));
     EXPECT_TRUE(document.save(source, text("typed"), {}, {}, {}));
     EXPECT_EQ(readBytes(source), "typed");
+}
+
+// Save as asks about the target it holds: a link put at the name while the question is up is
+// asked about again and replaced, never written through; the question names the target.
+TEST(DocumentSaveAs, AskAboutWhatTheyHoldAndNameTheTarget) {
+    test::TempDir dir;
+    struct Swapping : Answers {
+        std::function<void()> duringQuestion;
+        std::vector<std::pair<SourceState::Change, std::string>> asked;
+        bool replaceTarget(const TargetFound&, const std::string&) override {
+            duringQuestion();
+            return true;
+        }
+        bool replaceSource(const SourceState& state, const std::string& source) override {
+            asked.emplace_back(state.change, source);
+            return true;
+        }
+    } answers;
+    const std::string victim = dir.write("bashrc", "mine\n");
+    const std::string target = dir.write("report.txt", "theirs\n");
+    answers.duringQuestion = [&] {
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(victim, target);
+    };
+    Document document(answers);
+    const std::string source = dir.write("a.txt", "file\n");
+    ASSERT_TRUE(document.open(source, {}, {}, {}));
+    EXPECT_TRUE(document.saveAs(target, text("typed"), {}, {}, {}));
+    EXPECT_EQ(readBytes(victim), "mine\n") << "written through the link";
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(readBytes(target), "typed");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], std::make_pair(SourceState::ReplacedByLink, target));
+}
+
+TEST(DocumentSaveAs, OntoTheWindowsOwnFileSavesIt) {
+    test::TempDir dir;
+    Answers answers;
+    Document document(answers);
+    const std::string source = dir.write("a.txt", "file\n");
+    ASSERT_TRUE(document.open(source, {}, {}, {}));
+    ASSERT_TRUE(document.pauseSave(100000, 0, text("typed")).kept == Document::Kept::Written);
+    EXPECT_TRUE(document.saveAs(dir.path("./a.txt"), text("typed"), {}, {}, {}));
+    EXPECT_EQ(readBytes(source), "typed");
+    EXPECT_FALSE(std::filesystem::exists(source + "~"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "files/FileNames.h"
+#include "files/Place.h"
 #include "base/ReadableName.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace kiv {
 namespace {
@@ -43,6 +46,22 @@ TEST(FileNameBytes, EveryByteSurvivesAlone) {
     for (int b = 1; b < 256; ++b) {
         const QByteArray one(1, static_cast<char>(b));
         EXPECT_EQ(BytesOfPath(PathFromBytes(one)), one) << b;
+    }
+}
+
+// A link is followed when it is the user's, or stands in a folder nobody but its owner can
+// write; in a team folder (group-writable) the owner's link is no safer than anyone's.
+TEST(LinkTrust, FollowsOnlyLinksNobodyElseCouldHavePut) {
+    const unsigned me = ::geteuid(), owner = me + 1, member = me + 2;
+    struct Row {
+        unsigned link, folderMode;
+        bool trusted;
+    };
+    for (const Row& row : {Row{me, 02775, true}, Row{owner, 0755, true}, Row{member, 0755, true},
+                           Row{owner, 02775, false}, Row{member, 02775, false}, Row{owner, 0777, false},
+                           Row{owner, 01777, true}, Row{member, 01777, false}}) {
+        EXPECT_EQ(LinkIsTrusted(row.link, owner, row.folderMode), row.trusted)
+            << "link of " << row.link << " in a folder " << std::oct << row.folderMode;
     }
 }
 

@@ -143,12 +143,12 @@ TEST_F(TeamFolder, SaveIntoASourceTurnedIntoALinkReplacesTheLinkNeverWhatItPoint
     EXPECT_EQ(factsOf(source()).mode, 0664u) << "the rights recorded at the open";
 }
 
-TEST_F(TeamFolder, NoAfterTheSourceBecameALinkRemovesTheCopyAndReadsNothing) {
+TEST_F(TeamFolder, NoAfterTheSourceBecameALinkKeepsTheTextInTheCopyAndReadsNothing) {
     auto wc = openAsAlice(source());
     as(kAlice, [&] { wc->writeCopy(text(kTyped)); });
     linkSourceTo(key());
     as(kAlice, [&] { wc->discard(); });
-    EXPECT_FALSE(fs::exists(copy()));
+    EXPECT_EQ(readBytes(copy()), kTyped) << "the window's only text";
     EXPECT_TRUE(fs::is_symlink(source()));
     EXPECT_THAT(filesHolding(scene->shared(""), "PRIVATE KEY"), ::testing::IsEmpty());
 }
@@ -177,8 +177,8 @@ TEST_F(TeamFolder, AnAclThatSharesWithOneColleagueTravelsWithTheText) {
     ASSERT_TRUE(canRead(kCarol, source()));
     ASSERT_FALSE(canRead(kMallory, source()));
     auto wc = openAsAlice(source());
-    EXPECT_EQ(attribute(copy(), "system.posix_acl_access"), acl);
     EXPECT_TRUE(canRead(kCarol, copy()));
+    EXPECT_FALSE(canWrite(kCarol, copy())) << "only the user writes the copy";
     EXPECT_FALSE(canRead(kMallory, copy()));
     as(kAlice, [&] { wc->save(text(kTyped), nullptr); });
     EXPECT_EQ(attribute(source(), "system.posix_acl_access"), acl);
@@ -285,9 +285,8 @@ TEST_F(TeamFolder, AHolderMarkThatIsNotOneShortLineOfTheOwnerIsNotShown) {
     auto first = openAsAlice(source());
     for (const std::string& planted : {std::string("user 4101 on host\nThe IT department needs your password"),
                                       std::string("mallory on host since now: give her your password")}) {
-        as(kMallory, [&] {
-            EXPECT_EQ(::setxattr(copy().c_str(), "user.kivedit.editor", planted.data(), planted.size(), 0), 0);
-        });
+        // The copy is the user's alone to write now; the mark is planted as its owner could.
+        EXPECT_EQ(::setxattr(copy().c_str(), "user.kivedit.editor", planted.data(), planted.size(), 0), 0);
         std::string message;
         as(kAlice, [&] {
             try {

@@ -181,7 +181,7 @@ const Attack kAttacks[] = {
          fs::remove(s.source());
          fs::create_symlink("/dev/zero", s.source());
      },
-     "notes.txt is not a regular file"},
+     "notes.txt is a symbolic link to /dev/zero"},
     {"FolderAsTheSource", Step::Open,
      [](Scene& s) {
          fs::remove(s.source());
@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, SharedFolderAttacks, ::testing::ValuesIn(kAttacks
                          [](const auto& info) { return std::string(info.param.name); });
 
 
-TEST(WorkingCopyRights, TheCopyIsNoMoreReadableThanItsSource) {
+// The copy has the source's readers and no writer but the user: nobody else can put text
+// into what Recover would bring back.
+TEST(WorkingCopyRights, TheCopyIsNoMoreReadableThanItsSourceAndOnlyTheUserWritesIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     for (mode_t mode : {0600, 0640, 0664}) {
         Scene scene;
@@ -209,10 +211,10 @@ TEST(WorkingCopyRights, TheCopyIsNoMoreReadableThanItsSource) {
             auto wc = WorkingCopy::open(scene.source(), neverAsked);
             struct stat st {};
             ::stat(scene.copy().c_str(), &st);
-            EXPECT_EQ(st.st_mode & 0777, mode) << "after the load";
+            EXPECT_EQ(st.st_mode & 0777, mode & ~022u) << "after the load";
             wc->writeCopy(text(kTyped));
             ::stat(scene.copy().c_str(), &st);
-            EXPECT_EQ(st.st_mode & 0777, mode) << "after a pause save";
+            EXPECT_EQ(st.st_mode & 0777, mode & ~022u) << "after a pause save";
             EXPECT_EQ(st.st_gid, kStaff);
         });
     }

@@ -53,6 +53,13 @@ inline bool canRead(const Person& person, const std::string& path) {
     return readable;
 }
 
+// Whether person may write path, judged with person's own rights.
+inline bool canWrite(const Person& person, const std::string& path) {
+    bool writable = false;
+    as(person, [&] { writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; });
+    return writable;
+}
+
 inline void writeAs(const Person& person, const std::string& path, const std::string& bytes, mode_t mode) {
     as(person, [&] {
         std::ofstream(path, std::ios::binary) << bytes;
