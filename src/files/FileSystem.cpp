@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -84,6 +85,27 @@ bool TimesMayHideAChange(int fd, int64_t modifiedNs) {
 
 bool Transient(int code) {
     return code == EIO;
+}
+
+int CreateExclusive(int folder, const char* name, int flags, mode_t mode) {
+    bool failedBefore = false;
+    for (int tries = 0;; ++tries) {
+        const int fd = ::openat(folder, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno == EEXIST && failedBefore) {
+            const int made = ::openat(folder, name, (flags & O_ACCMODE) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            if (made >= 0 && ::fstat(made, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 &&
+                OwnedByUser(folder, st.st_uid))
+                return made;
+            if (made >= 0) ::close(made);
+            errno = EEXIST;
+            return -1;
+        }
+        if (!Transient(errno) || tries >= 32) return -1;
+        failedBefore = true;
+        PauseBeforeRetry();
+    }
 }
 
 void PauseBeforeRetry() {

@@ -47,10 +47,16 @@ template <class Call>
 auto Retried(Call call) -> decltype(call()) {
     for (int tries = 0;; ++tries) {
         auto result = call();
-        if (result >= 0 || !Transient(errno) || tries >= 16) return result;
+        if (result >= 0 || !Transient(errno) || tries >= 32) return result;
         PauseBeforeRetry();
     }
 }
+
+// Creates name in folder with O_CREAT | O_EXCL (flags add the access and the rest). A share
+// that made the file but answered a passing EIO is asked again; the EEXIST that the second
+// try then meets is our own file when an empty plain file of ours stands there, which is
+// opened instead. Returns -1 with errno set as openat does.
+int CreateExclusive(int folder, const char* name, int flags, mode_t mode);
 
 // An EInOutError naming path; for a fault that comes from the share itself, the file
 // system is named too, so that a person knows where to look.

@@ -130,9 +130,7 @@ LockFile LockFile::take(const Place& copy, const std::string& source, const std:
     LockFile taken;
     const Place lock = copy.sibling(lockName(copy));
     for (int tries = 0; tries < 3; ++tries) {
-        const int fd = Retried([&] {
-            return ::openat(lock.folder(), lock.name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        });
+        const int fd = CreateExclusive(lock.folder(), lock.name().c_str(), O_WRONLY, 0644);
         if (fd >= 0) {
             taken.m_fd.reset(fd);
             taken.m_place.emplace(lock.sibling(lock.name()));

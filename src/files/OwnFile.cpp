@@ -230,7 +230,7 @@ int renameToFreeName(const Place& place, const std::string& temp, int& tempFd) {
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP) return -1;
         abilities.noReplaceRename = false;
     }
-    UniqueFd claim(Retried([&] { return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
+    UniqueFd claim(CreateExclusive(folder, name, O_WRONLY, 0600));
     if (!claim) return -1;
     struct stat claimed {}, atName {};
     ::fstat(claim.get(), &claimed);
