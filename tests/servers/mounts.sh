@@ -103,7 +103,7 @@ server_account() {
   if ! id "$server_user" >/dev/null 2>&1; then
     useradd --no-create-home --home-dir "$dir/home" --shell /bin/sh --user-group "$server_user" || return 1
     # The account's last sessions end a moment after their mounts.
-    record "for i in \$(seq 50); do pgrep -u '$server_user' >/dev/null || break; sleep 0.1; done;" \
+    record "for i in \$(seq 200); do pgrep -u '$server_user' >/dev/null || break; sleep 0.1; done;" \
       "userdel '$server_user'; groupdel '$server_user' 2>/dev/null; true"
   fi
   # Not locked ("!"), else sshd without PAM refuses the account; no password logs in.
