@@ -14,8 +14,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -102,16 +104,20 @@ protected:
         }
         // A case starts on a share that answers: some drivers answer every call with an
         // error for seconds after an earlier case's failure (smbnetfs after a timeout).
-        ASSERT_TRUE(answers(onMount(""))) << m_row.mount << " does not answer";
+        const int error = answers(onMount(""));
+        ASSERT_EQ(error, 0) << onMount("") << " does not answer: " << std::strerror(error);
     }
 
-    static bool answers(const std::string& folder) {
+    // 0 once folder can be examined, else the last error after 15 s.
+    static int answers(const std::string& folder) {
         struct stat st {};
+        int error = 0;
         for (int tries = 0; tries < 150; ++tries) {
-            if (::stat(folder.c_str(), &st) == 0) return true;
+            if (::stat(folder.c_str(), &st) == 0) return 0;
+            error = errno;
             ::usleep(100 * 1000);
         }
-        return false;
+        return error;
     }
 
     bool hasServer() const { return !m_row.server.empty(); }

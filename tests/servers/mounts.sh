@@ -16,7 +16,8 @@
 # with its reason and the others go on; up fails only when it cannot write the list.
 #
 # Everything lives under DIR: keys, configurations, state folders, images, logs (DIR/logs).
-# Servers listen on 127.0.0.1 only (NFS in a network namespace of its own). down undoes up
+# Servers listen on 127.0.0.1 only: sshd on the machine's, Samba and NFS on that of a network
+# namespace of their own. down undoes up
 # from what up recorded (DIR/undo), last step first, and is safe to run twice.
 set -uo pipefail
 
@@ -31,7 +32,8 @@ dir=$(cd "$dir" && pwd)
 list=$dir/mounts.tsv
 undo=$dir/undo
 logs=$dir/logs
-server_user=kivsrv
+# Names of this run's own, so that two harnesses (two checkouts) can be up side by side.
+server_user=kivsrv$$
 server_password=kivsrv-pw-$$
 
 # Steps to take at down, newest first: a line per step, run with bash -c.
@@ -101,7 +103,7 @@ server_account() {
   if ! id "$server_user" >/dev/null 2>&1; then
     useradd --no-create-home --home-dir "$dir/home" --shell /bin/sh --user-group "$server_user" || return 1
     # The account's last sessions end a moment after their mounts.
-    record "for i in \$(seq 50); do pgrep -u '$server_user' >/dev/null || break; sleep 0.1; done;" \
+    record "for i in \$(seq 200); do pgrep -u '$server_user' >/dev/null || break; sleep 0.1; done;" \
       "userdel '$server_user'; groupdel '$server_user' 2>/dev/null; true"
   fi
   # Not locked ("!"), else sshd without PAM refuses the account; no password logs in.
@@ -184,6 +186,29 @@ rows_ssh() {
   done
 }
 
+# ---------------------------------------------------------------- the network namespace
+
+# smbd, nfs-ganesha and rpcbind run in a network namespace of this run's own whose only
+# interface is its own loopback: they take their usual ports there (445, 2049, 111) beside
+# any other server of this machine, and listen on no other address. Their clients (smbnetfs,
+# a GVfs session) run in the namespace too; the FUSE mounts they make are plain paths for
+# every process of the machine.
+ns=kivedit-$$
+ns_why=
+
+start_namespace() {
+  ns_why=$(missing ip nsenter unshare)
+  if [ -n "$ns_why" ]; then
+    ns_why="$ns_why is not installed"
+  elif ! { ip netns add "$ns" && record "ip netns del '$ns' 2>/dev/null; true" &&
+    ip netns exec "$ns" ip link set lo up; } 2>>"$logs/namespace.log"; then
+    ns_why="no network namespace (see $logs/namespace.log)"
+  fi
+}
+
+in_ns() { nsenter --net="/run/netns/$ns" "$@"; }
+port_open_in_ns() { in_ns bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null; }
+
 # ---------------------------------------------------------------- Samba, through smbnetfs
 
 smb_ready=false
@@ -193,16 +218,11 @@ start_smbd() {
   local s=$dir/samba
   rm -rf "$s"
   mkdir -p "$s"/{run,lock,state,cache,private,ncalrpc,bind-dns}
-  if port_open 445; then
-    echo "port 445 of 127.0.0.1 is taken" >>"$logs/smbd.log"
-    return 1
-  fi
   cat >"$s/smb.conf" <<EOF
 [global]
   server role = standalone server
   interfaces = 127.0.0.1
   bind interfaces only = yes
-  smb ports = 445
   disable netbios = yes
   pid directory = $s/run
   lock directory = $s/lock
@@ -227,9 +247,9 @@ start_smbd() {
 EOF
   printf '%s\n%s\n' "$server_password" "$server_password" |
     smbpasswd -c "$s/smb.conf" -s -a "$server_user" >>"$logs/smbd.log" 2>&1 || return 1
-  smbd -D -s "$s/smb.conf" </dev/null >>"$logs/smbd.log" 2>&1 || return 1
+  in_ns smbd -D -s "$s/smb.conf" </dev/null >>"$logs/smbd.log" 2>&1 || return 1
   record "for p in '$s'/run/*.pid; do [ -s \"\$p\" ] && kill \$(cat \"\$p\") 2>/dev/null; done; true"
-  wait_for 10 port_open 445
+  wait_for 10 port_open_in_ns 445
 }
 
 row_smbnetfs() {
@@ -245,8 +265,8 @@ row_smbnetfs() {
     >"$home/.smb/smbnetfs.conf"
   chmod 0600 "$home/.smb/smbnetfs.conf"
   fuse_mount_point "$mnt"
-  if HOME=$home smbnetfs "$mnt" </dev/null >>"$logs/smbnetfs.log" 2>&1 && wait_for 10 is_mounted "$mnt" &&
-    wait_for 20 test -d "$mnt/127.0.0.1/share"; then
+  if HOME=$home in_ns smbnetfs "$mnt" </dev/null >>"$logs/smbnetfs.log" 2>&1 && wait_for 10 is_mounted "$mnt" &&
+    wait_for 20 ls "$mnt/127.0.0.1/share" >/dev/null 2>&1; then
     mounted smbnetfs "$mnt/127.0.0.1/share" "$srv" - "Samba at //127.0.0.1/share through smbnetfs (FUSE)"
   else
     skip smbnetfs "smbnetfs could not reach the share (see $logs/smbnetfs.log)"
@@ -258,6 +278,8 @@ rows_samba() {
   why=$(missing smbd smbpasswd)
   if [ -n "$why" ]; then
     smb_why="$why is not installed"
+  elif [ -n "$ns_why" ]; then
+    smb_why=$ns_why
   elif ! start_smbd; then
     smb_why="smbd did not start (see $logs/smbd.log)"
   fi
@@ -278,7 +300,7 @@ rows_samba() {
 # The session's sockets live in a short folder under /tmp, as a socket's path is at most 107
 # bytes (ssh's control socket under $XDG_RUNTIME_DIR has 60 of its own); DIR/gvfs/run
 # names it.
-session=gvfs  # the session the next commands talk to: DIR/gvfs, or DIR/nfs (in its namespace)
+session=gvfs  # the session the next commands talk to: DIR/gvfs, or DIR/gvfs-ns (in the namespace)
 netns=        # the network namespace of that session, if any
 
 gvfs_env() {  # the environment of the session, for a command
@@ -326,23 +348,15 @@ gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge (a glob) serv
   fi
 }
 
-rows_gvfs() {
+rows_gvfs() {  # SFTP; Samba and NFS are reached from the namespace
   local why srv
   why=$(missing gio dbus-daemon ssh-agent /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
   [ -z "$why" ] || why="$why is not installed"
   [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
   [ -z "$why" ] && ! start_session true && why="the GVfs session did not start (see $logs/gvfs.log)"
   if [ -n "$why" ]; then
-    skip gvfs-smb "$why"
     skip gvfs-sftp "$why"
     return
-  fi
-  if $smb_ready; then
-    gio_mount gvfs-smb smb://127.0.0.1/share "$server_user\\nWORKGROUP\\n$server_password\\n" \
-      "smb-share:server=127.0.0.1,share=share" "$(server_folder samba)" \
-      "Samba at smb://127.0.0.1/share through GVfs's FUSE bridge"
-  else
-    skip gvfs-smb "${smb_why:-smbd did not start}"
   fi
   if [ -n "$ssh_port" ]; then
     # The folder of sshfs-idmap: a desktop with GVfs beside one with sshfs.
@@ -355,23 +369,16 @@ rows_gvfs() {
   fi
 }
 
-# ---------------------------------------------------------------- NFS (nfs-ganesha) through GVfs
+# ---------------------------------------------------------------- NFS, and GVfs in the namespace
 
-# nfs-ganesha and rpcbind listen on every address they have, so they run in a network
-# namespace whose only interface is its own loopback, and with a /run of their own (rpcbind's
-# socket and state stay off the machine's). GVfs's nfs backend must reach that loopback: a
-# second GVfs session runs in the same namespace; its FUSE bridge is a plain path like the
-# first one's.
-nfs_ns=kivedit-nfs
+# nfs-ganesha and rpcbind listen on every address they have: in the namespace that is its
+# loopback. They get a /run of their own too, so rpcbind's socket and state stay off the
+# machine's. A second GVfs session runs in the namespace and reaches Samba and NFS there.
 
 start_ganesha() {  # server folder
   local n=$dir/nfs-server
   rm -rf "$n"
   mkdir -p "$n/recovery"
-  ip netns del "$nfs_ns" 2>/dev/null
-  ip netns add "$nfs_ns" || return 1
-  record "ip netns del '$nfs_ns' 2>/dev/null; true"
-  ip netns exec "$nfs_ns" ip link set lo up || return 1
   cat >"$n/ganesha.conf" <<EOF
 NFS_CORE_PARAM {
   Protocols = 3, 4;
@@ -394,7 +401,7 @@ EXPORT {
 }
 LOG { Default_Log_Level = WARN; }
 EOF
-  nsenter --net="/run/netns/$nfs_ns" unshare --mount --propagation private sh -c '
+  in_ns unshare --mount --propagation private sh -c '
     mount -t tmpfs kivedit-nfs-run /run || exit 1
     rpcbind -f & echo $! >"$1/rpcbind.pid"
     sleep 0.5
@@ -403,25 +410,37 @@ EOF
   # nfs-ganesha takes a few seconds to stop; the namespace goes after it.
   record "p=\$(cat '$n/ganesha.pid' '$n/rpcbind.pid' 2>/dev/null); kill \$p 2>/dev/null;" \
     "for i in \$(seq 100); do kill -0 \$p 2>/dev/null || break; sleep 0.1; done; true"
-  wait_for 20 nsenter --net="/run/netns/$nfs_ns" rpcinfo -T tcp 127.0.0.1 nfs 3 >/dev/null 2>&1
+  wait_for 20 in_ns rpcinfo -T tcp 127.0.0.1 nfs 3 >/dev/null 2>&1
 }
 
-row_nfs() {
-  local why srv
-  why=$(missing ip nsenter unshare rpcbind rpcinfo ganesha.nfsd gio dbus-daemon /usr/libexec/gvfsd-nfs)
+rows_in_namespace() {
+  local why srv nfs_why=
+  why=$(missing gio dbus-daemon /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
   [ -z "$why" ] || why="$why is not installed"
   [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
-  if [ -z "$why" ]; then
+  [ -z "$why" ] && why=$ns_why
+  nfs_why=$(missing rpcbind rpcinfo ganesha.nfsd /usr/libexec/gvfsd-nfs)
+  [ -z "$nfs_why" ] || nfs_why="$nfs_why is not installed"
+  if [ -z "$why$nfs_why" ]; then
     srv=$(server_folder gvfs-nfs)
-    start_ganesha "$srv" || why="nfs-ganesha did not start in its namespace (see $logs/ganesha.log)"
+    start_ganesha "$srv" || nfs_why="nfs-ganesha did not start (see $logs/ganesha.log)"
   fi
-  session=nfs netns=$nfs_ns
-  [ -z "$why" ] && ! start_session false && why="the GVfs session in the namespace did not start (see $logs/nfs.log)"
+  session=gvfs-ns netns=$ns
+  [ -z "$why" ] && ! start_session false && why="the GVfs session in the namespace did not start (see $logs/$session.log)"
   if [ -n "$why" ]; then
-    skip gvfs-nfs "$why"
+    skip gvfs-smb "$why"
+  elif $smb_ready; then
+    gio_mount gvfs-smb smb://127.0.0.1/share "$server_user\\nWORKGROUP\\n$server_password\\n" \
+      "smb-share:server=127.0.0.1,share=share" "$(server_folder samba)" \
+      "Samba at smb://127.0.0.1/share through GVfs's FUSE bridge"
+  else
+    skip gvfs-smb "$smb_why"
+  fi
+  if [ -n "$why$nfs_why" ]; then
+    skip gvfs-nfs "${why:-$nfs_why}"
   else
     gio_mount gvfs-nfs "nfs://127.0.0.1$srv" "" "nfs:host=127.0.0.1,prefix=*" "$srv" \
-      "nfs-ganesha (VFS) in the network namespace $nfs_ns at nfs://127.0.0.1$srv through GVfs's FUSE bridge"
+      "nfs-ganesha (VFS back end) at nfs://127.0.0.1$srv through GVfs's FUSE bridge"
   fi
   session=gvfs netns=
 }
@@ -520,10 +539,11 @@ up() {
       skip "$name" "the server's account $server_user could not be made"
     done
   else
+    start_namespace
     rows_ssh
     rows_samba
     rows_gvfs
-    row_nfs
+    rows_in_namespace
     # The same share through smbnetfs on one desktop and GVfs on another.
     second_of_each_other smbnetfs gvfs-smb
     second_of gvfs-sftp sshfs-idmap
