@@ -3,7 +3,7 @@
 # every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
 # with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
 # looks like a Qt option, and looks at the frames of the Find dialog, a notice and the
-# About box.
+# About box. Last, Alt chords type nothing while AltGr does.
 set -euo pipefail
 export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1  # maps.py
 binary=$(realpath "$1")
@@ -185,6 +185,26 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 trap - EXIT
 
+# Alt chords that are no menu's access key type nothing; AltGr (the third-level shift, which
+# Slovak and Czech keyboards need for @ [ ] { } \) keeps typing: Xvfb's layout gives V no third
+# level, so AltGr+V types "v".
+printf 'x\n' >"$work/keys.txt"
+"$binary" "$work/keys.txt" 2>>"$work/stderr.log" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - keys.txt~" | head -n1) || true
+[ -n "$window" ] || { echo "keys.txt did not open"; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --delay 80 alt+o alt+s alt+1 ctrl+alt+o
+xdotool keydown ISO_Level3_Shift key v keyup ISO_Level3_Shift
+xdotool key --delay 50 ctrl+s
+for _ in $(seq 50); do [ -e "$work/keys.txt~" ] || break; sleep 0.1; done
+[ "$(cat "$work/keys.txt")" = "vx" ] || { echo "keys.txt holds $(cat "$work/keys.txt"), not vx"; exit 1; }
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+trap - EXIT
+
 "$binary" --help | grep -q '^Usage: kivedit' || { echo "--help no longer answers"; exit 1; }
-echo "e2e: 5 passed, 0 failed"
+echo "e2e: 6 passed, 0 failed"
 INNER
