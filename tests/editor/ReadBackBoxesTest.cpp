@@ -144,7 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
                     e.setSelStart(e.textLength());
                     e.paste();
                 },
-                {QStringLiteral("line 1, column 41: \"Ą\" becomes \"Ľ\"")}}),
+                {QStringLiteral("line 1, column 41: \"Ą\" becomes \"Ľ\"")}},
+        EditRow{"TheFilesOwnCharacterDeletedAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(0);
+                    e.setSelLength(1);
+                    e.deleteSelection();
+                    e.undo();
+                },
+                {}},
+        EditRow{"TheFilesOwnCharacterTypedOverAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(10);
+                    e.setSelLength(1);
+                    e.replaceSel("\x84");
+                    e.undo();
+                },
+                {}},
+        EditRow{"ATypedCharacterDeletedAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(e.textLength());
+                    e.replaceSel("\xA5");
+                    e.setSelStart(e.textLength() - 1);
+                    e.setSelLength(1);
+                    e.deleteSelection();
+                    e.undo();
+                },
+                {QStringLiteral("line 1, column 42: \"Ą\" becomes \"Ľ\"")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveBox, DoesNotComeBackForTheSameCharactersInTheSamePlace) {
