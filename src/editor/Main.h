@@ -162,6 +162,9 @@ private:
     QTimer* m_pauseSaveTimer = nullptr;
     void keepLockFresh();
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
+    // A Save failed and its error box told why: the pause save's failures are not told again
+    // until the working copy or the file is written.
+    bool m_saveFailureTold = false;
     bool m_storeBusyReported = false;
     LanguageTexts m_languageTexts;
     bool m_editMenuUpdated = false;  // the clipboard entries left their design state
