@@ -9,7 +9,7 @@ void InsertedRanges::inserted(long position, long length, Step step) {
     const std::vector<Range> whole{{0, length}};
     switch (step) {
     case Step::Edit:
-        m_undo.push_back({true, position, length, whole});
+        m_undo.push_back({true, position, length, true, {}});
         m_redo.clear();
         insert(position, length, whole);
         return;
@@ -21,7 +21,7 @@ void InsertedRanges::inserted(long position, long length, Step step) {
             insert(position, length, whole);
             return;
         }
-        insert(position, length, change.cameIn);
+        insert(position, length, cameInOf(change));
         (step == Step::Undo ? m_redo : m_undo).push_back(std::move(change));
         return;
     }
@@ -34,16 +34,19 @@ void InsertedRanges::inserted(long position, long length, Step step) {
 void InsertedRanges::deleted(long position, long length, Step step) {
     if (length <= 0) return;
     switch (step) {
-    case Step::Edit:
-        m_undo.push_back({false, position, length, cameInWithin(position, length)});
+    case Step::Edit: {
+        Change change{false, position, length, false, {}};
+        rememberCameIn(change);
+        m_undo.push_back(std::move(change));
         m_redo.clear();
         break;
+    }
     case Step::Undo:
     case Step::Redo: {
         // Undo of an insertion, or redo of a deletion: what goes is remembered as it is now.
         Change change;
         if (take(step == Step::Undo ? m_undo : m_redo, step == Step::Undo, position, length, change)) {
-            change.cameIn = cameInWithin(position, length);
+            rememberCameIn(change);
             (step == Step::Undo ? m_redo : m_undo).push_back(std::move(change));
         }
         break;
@@ -114,15 +117,22 @@ void InsertedRanges::remove(long position, long length) {
     join();
 }
 
-std::vector<InsertedRanges::Range> InsertedRanges::cameInWithin(long position, long length) const {
-    const long end = position + length;
-    std::vector<Range> within;
+void InsertedRanges::rememberCameIn(Change& change) const {
+    const long end = change.position + change.length;
+    change.cameIn.clear();
     for (const Range& range : m_ranges) {
-        const long from = std::max(range.first, position);
+        const long from = std::max(range.first, change.position);
         const long to = std::min(range.second, end);
-        if (from < to) within.push_back({from - position, to - position});
+        if (from < to) change.cameIn.push_back({from - change.position, to - change.position});
     }
-    return within;
+    change.allCameIn = change.cameIn.size() == 1 && change.cameIn[0] == Range{0, change.length};
+    if (change.allCameIn) change.cameIn.clear();
+    change.cameIn.shrink_to_fit();
+}
+
+std::vector<InsertedRanges::Range> InsertedRanges::cameInOf(const Change& change) {
+    if (change.allCameIn) return {{0, change.length}};
+    return change.cameIn;
 }
 
 void InsertedRanges::join() {

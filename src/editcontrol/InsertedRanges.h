@@ -30,12 +30,14 @@ public:
     const std::vector<Range>& ranges() const { return m_ranges; }
 
 private:
-    // One change of the undo history: which of its text had come in, from its start.
+    // One change of the undo history: which of its text had come in, from its start. Most
+    // changes brought all of their text in or none of it, and keep no list then.
     struct Change {
         bool insertion;
         long position;
         long length;
-        std::vector<Range> cameIn;
+        bool allCameIn;
+        std::vector<Range> cameIn;  // when not all: the pieces that came in
     };
 
     // The change an undo or redo performs, taken from history; none when it is not the
@@ -44,7 +46,9 @@ private:
     void forgetHistory();
     void insert(long position, long length, const std::vector<Range>& cameIn);
     void remove(long position, long length);
-    std::vector<Range> cameInWithin(long position, long length) const;
+    // Which of [position, position + length) came in, into change.
+    void rememberCameIn(Change& change) const;
+    static std::vector<Range> cameInOf(const Change& change);
     void join();
 
     std::vector<Range> m_ranges;
