@@ -11,6 +11,16 @@ namespace kiv {
 
 namespace {
 
+InsertedRanges::Step insertedStep(DocumentWatch::Step step) {
+    switch (step) {
+    case DocumentWatch::Step::Edit: return InsertedRanges::Step::Edit;
+    case DocumentWatch::Step::Undo: return InsertedRanges::Step::Undo;
+    case DocumentWatch::Step::Redo: return InsertedRanges::Step::Redo;
+    case DocumentWatch::Step::Unrecorded: break;
+    }
+    return InsertedRanges::Step::Unrecorded;
+}
+
 // The text's accessible face is known before the component is made, so that assistive
 // technology never meets the library's own.
 ScintillaEdit* makeComponent(QWidget* parent) {
@@ -30,13 +40,14 @@ EditControl::EditControl(QWidget* parent) : QWidget(parent), m_sci(makeComponent
     m_sci->installEventFilter(this);
     connect(m_sci, &ScintillaEdit::charactersReplaced, this, &EditControl::charactersReplaced);
     m_watch = std::make_unique<DocumentWatch>([this](const DocumentWatch::Change& change) {
-        if (change.kind == DocumentWatch::Kind::Inserted) m_inserted.inserted(change.position, change.length);
-        if (change.kind == DocumentWatch::Kind::Deleted) m_inserted.deleted(change.position, change.length);
+        const InsertedRanges::Step step = insertedStep(change.step);
+        if (change.kind == DocumentWatch::Kind::Inserted) m_inserted.inserted(change.position, change.length, step);
+        if (change.kind == DocumentWatch::Kind::Deleted) m_inserted.deleted(change.position, change.length, step);
     });
     m_watch->watch(documentHandle());
     EditAccessible::announceChanges(this);
     connect(this, &EditControl::documentReplaced, this, [this] {
-        m_inserted.clear();
+        m_inserted.reset();
         m_watch->watch(documentHandle());
     });
 }

@@ -53,6 +53,16 @@ QByteArray ScintillaEdit::fromMimeData(const QMimeData* source, bool& rectangula
 }
 
 void ScintillaEdit::keyPressEvent(QKeyEvent* event) {
+    // An Alt chord that reaches the text is no menu's access key (those are shortcuts and
+    // never get here): it keeps its command (Alt+Backspace undoes) but types nothing.
+    // AltGr, which Slovak and Czech keyboards need for @ [ ] { } \, carries no Alt.
+    if ((event->modifiers() & Qt::AltModifier) && !event->text().isEmpty()) {
+        QKeyEvent command(event->type(), event->key(), event->modifiers(), QString(), event->isAutoRepeat(),
+                          static_cast<ushort>(event->count()));
+        QsciScintilla::keyPressEvent(&command);
+        event->setAccepted(command.isAccepted());
+        return;
+    }
     const QString text = event->text();
     bool foreign = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && !isCodePageCharacter(c); });
     if (!foreign) {

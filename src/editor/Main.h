@@ -6,6 +6,7 @@
 #include "codepage/ReadBackSeen.h"
 #include "document/Document.h"
 #include "search/Search.h"
+#include "store/ReadBackRecords.h"
 #include "editcontrol/EditControl.h"
 #include "localisation/LanguageTexts.h"
 
@@ -136,6 +137,8 @@ private:
     void reportOpenReadBack(const ReadBackScan& scan);
     bool confirmSaveReadBack(const ReadBackScan& scan);
     void selectCharacter(int64_t offset);
+    // The Open box's record across starts: the store's.
+    ReadBackSeen::Memory readBackMemory();
     // Runs a Save or Save as with its progress and the read-back question; false when it did
     // not save (cancelled, or answered no); then the source is as it was.
     bool saveWithProgress(const std::string& source,
@@ -162,10 +165,14 @@ private:
     QTimer* m_pauseSaveTimer = nullptr;
     void keepLockFresh();
     std::optional<uint64_t> m_acceptedReadBack;  // what "Save anyway" accepted for this text
+    // A Save failed and its error box told why: the pause save's failures are not told again
+    // until the working copy or the file is written.
+    bool m_saveFailureTold = false;
     bool m_storeBusyReported = false;
     LanguageTexts m_languageTexts;
     bool m_editMenuUpdated = false;  // the clipboard entries left their design state
-    ReadBackSeen m_readBackSeen;     // what each file's Open box told, this session
+    ReadBackRecords m_readBackRecords;  // what each file's Open box told, in the store
+    ReadBackSeen m_readBackSeen{readBackMemory()};  // and this session
 };
 
 }  // namespace kiv

@@ -240,14 +240,19 @@ bool TMainForm::saveWithProgress(
     OperationProgress progress(this, QStringLiteral("Saving %1…").arg(FileNamePart(shown(source))),
                                EditWnd->textLength(), ProgressFromBytes, ProgressShowAfterMs, 2);
     try {
-        return save([&](ByteSink& sink) { EditWnd->writeText(sink); },
+        const bool saved = save([&](ByteSink& sink) { EditWnd->writeText(sink); },
             [&] { return confirmSaveReadBack(scan); },
             [&](SavePass pass, int64_t done, bool stoppable) {
                 progress.setCancellable(stoppable);
                 progress.advance(pass == SavePass::Copy ? 0 : 1, done);
             });
+        if (saved) m_saveFailureTold = false;
+        return saved;
     } catch (const OperationCancelled&) {
         return false;  // the source as it was, the text and its modified flag kept: nothing to say
+    } catch (...) {
+        m_saveFailureTold = true;  // the default error display tells it
+        throw;
     }
 }
 

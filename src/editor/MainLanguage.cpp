@@ -49,8 +49,9 @@ void TMainForm::moLanguageClick() {
     dialog->setWindowTitle(LanguageDlgCaption);
     dialog->GridHeader = LanguageGridHeader;
     const int result = dialog->exec();
-    // The header row alone names no language.
-    if (result != QDialog::Accepted || !dialog->HasLanguages() || dialog->SelectedLanguage == Language) return;
+    // A store without languages shows the header row alone, and OK on it chooses its text:
+    // that name then is the language, whose texts are the built-in English ones.
+    if (result != QDialog::Accepted || dialog->SelectedLanguage == Language) return;
     const QString chosen = dialog->SelectedLanguage;
     Language = chosen;
     ResetDefaults();

@@ -28,8 +28,10 @@ void TMainForm::pauseSave() {
     const Document::PauseSave result = m_document.pauseSave(
         QDateTime::currentMSecsSinceEpoch(), PauseSaveIntervalMs, [this](ByteSink& sink) { EditWnd->writeText(sink); });
     if (result.kept == Document::Kept::NotDue) m_pauseSaveTimer->start(static_cast<int>(result.retryInMs));
-    // Said once: the text is still in the window, and Save will report its own errors.
-    if (result.kept != Document::Kept::Failed) return;
+    if (result.kept == Document::Kept::Written) m_saveFailureTold = false;
+    // Said once: the text is still in the window, and Save will report its own errors. After
+    // a failed Save its box has told already: one failure, one box.
+    if (result.kept != Document::Kept::Failed || m_saveFailureTold) return;
     Prompts::current().warning(this, TApplication::instance()->title(),
                                QStringLiteral("The text could not be kept in the working copy: %1")
                                    .arg(QString::fromStdString(result.error)));

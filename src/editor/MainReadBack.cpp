@@ -8,6 +8,8 @@
 #include "platform/Prompts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace kiv {
@@ -37,6 +39,12 @@ QString sourceByteText(unsigned char b) {
     return QStringLiteral("%1 shows as %2").arg(quoted(readback::readInFile(b)), quoted(shown));
 }
 
+// The name a file's record goes by: the same for every way of reaching the file.
+std::string recordName(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
 QString copyByteText(unsigned char b) {
     const char32_t becomes = readback::readInFile(ToServerCode[b]);
     return quoted(readback::shownInEditor(b)) + QStringLiteral(" becomes ") +
@@ -45,6 +53,16 @@ QString copyByteText(unsigned char b) {
 
 }  // namespace
 
+ReadBackSeen::Memory TMainForm::readBackMemory() {
+    return {[this](const std::string& file) -> std::optional<ReadBackSeen::Held> {
+                if (std::optional<std::string> bytes = m_readBackRecords.read(file)) return ReadBackSeen::fromBytes(*bytes);
+                return std::nullopt;
+            },
+            [this](const std::string& file, const ReadBackSeen::Held& held) {
+                m_readBackRecords.write(file, ReadBackSeen::toBytes(held));
+            }};
+}
+
 void TMainForm::selectCharacter(int64_t offset) {
     EditWnd->setSelStart(static_cast<int32_t>(offset));
     EditWnd->setSelLength(1);
@@ -52,7 +70,7 @@ void TMainForm::selectCharacter(int64_t offset) {
 }
 
 void TMainForm::reportOpenReadBack(const ReadBackScan& scan) {
-    const std::string file = PathBytes(SourceFileName);
+    const std::string file = recordName(PathBytes(SourceFileName));
     if (scan.count() == 0 || !m_readBackSeen.isNew(file, scan)) return;
     m_readBackSeen.shown(file, scan);
     QString text = QStringLiteral("%1 holds %2 character(s) that the editor shows differently from what the file "

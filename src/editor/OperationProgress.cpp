@@ -1,5 +1,7 @@
 #include "editor/OperationProgress.h"
 
+#include "platform/Application.h"
+
 #include <QCloseEvent>
 #include <QProgressDialog>
 #include <QWidget>
@@ -44,6 +46,7 @@ OperationProgress::OperationProgress(QWidget* parent, const QString& label, int6
     m_window = parent ? parent->window() : nullptr;
     m_windowWasActive = m_window && m_window->isActiveWindow();
     m_dialog = std::make_unique<Dialog>(label, cancelText(), 0, kSteps, parent);
+    m_dialog->setWindowTitle(TApplication::instance()->title());
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);

@@ -30,8 +30,6 @@ public:
     QString Cell(int row) const;
     int SelectedRow() const;
     void SelectRow(int row);
-    // False when the grid holds the header row alone.
-    bool HasLanguages() const { return FixedRows() > 0; }
 
     Ui::TSelectLanguageDialog& ui() { return *m_ui; }
 

@@ -8,13 +8,28 @@
 #  2. After a pause save, mallory makes the source a link to alice's private key; alice
 #     closes and answers No. The working copy goes; nothing reads the key.
 # Needs root to play two users; exits 77 (skipped) without it.
+# The two users must reach their folders and the program they run, wherever the clone lies
+# (root's home, a mktemp -d folder): the folders are made under /tmp, the program and its
+# help file are copied there, and the screenshots and the program's errors are put into
+# RESULTS (the second argument) at the end.
 set -euo pipefail
-binary=$(realpath "$1")
-work=$(realpath -m "$2")
+built=$(realpath "$1")
+results=$(realpath -m "$2")
 [ "$(id -u)" -eq 0 ] || { echo "folder e2e: needs root to play two users"; exit 77; }
-rm -rf "$work"
-mkdir -p "$work/shared" "$work/home"
+rm -rf "$results"
+mkdir -p "$results"
+work=$(mktemp -d /tmp/kivedit-e2e-folder.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
+mkdir -p "$work/shared" "$work/home" "$work/bin"
+binary=$work/bin/kivedit
+cp "$built" "$binary"
+if [ -f "$(dirname "$built")/KivEdit.Hlp" ]; then cp "$(dirname "$built")/KivEdit.Hlp" "$work/bin/"; fi
+chmod -R a+rX "$work/bin"
+if ! setpriv --reuid=4101 --regid=4111 --groups=4111,4100 "$binary" --version >/dev/null 2>&1; then
+  echo "folder e2e: another user cannot run the program from $work/bin (is /tmp mounted noexec?)"
+  exit 77
+fi
 team=4100
 chown 0:$team "$work/shared"
 chmod 02775 "$work/shared"
@@ -30,7 +45,8 @@ chown 4101:$team "$work/shared/notes.txt" "$work/shared/todo.txt"
 chmod 0600 "$work/home/bashrc" "$work/home/id_ed25519"
 chmod 0664 "$work/shared/notes.txt" "$work/shared/todo.txt"
 
-exec xvfb-run -a -s "-ac -screen 0 1024x768x24" bash -s "$binary" "$work" <<'INNER'
+rc=0
+xvfb-run -a -s "-ac -screen 0 1024x768x24" bash -s "$binary" "$work" <<'INNER' || rc=$?
 set -euo pipefail
 binary=$1
 work=$2
@@ -102,3 +118,7 @@ if grep -rqs "PRIVATE KEY" --exclude-dir=home "$work/shared"; then fail "the pri
 [ -L "$work/shared/todo.txt" ] || fail "No touched the link at the source's name"
 echo "folder e2e: 2 passed, 0 failed"
 INNER
+for kept in "$work"/*.png "$work"/*.log; do
+  if [ -f "$kept" ]; then cp "$kept" "$results/"; fi
+done
+exit "$rc"

@@ -65,8 +65,9 @@ run_case() {  # file, wrap toggles (0: start state, wrap on; 2: wrap off)
   local pid=$!
   local window
   window=$(timeout 120 xdotool search --sync --onlyvisible --name "Editor 8859-2 - case.txt~" | head -n1)
-  # Every byte value: told at the open about those that read differently.
-  [ "$name" = bytes.txt ] && answer_box
+  # Every byte value: told at the first open about those that read differently; the store
+  # remembers it, so the second start on the same file asks nothing.
+  if [ "$name" = bytes.txt ] && [ "$toggles" = 0 ]; then answer_box; fi
   xdotool windowfocus --sync "$window"
   for _ in $(seq "$toggles"); do
     # A toggle lays a long line out again; on a loaded machine the menu opens late, and a

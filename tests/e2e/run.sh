@@ -3,7 +3,8 @@
 # every byte value, types, saves with Ctrl+S, checks the source byte for byte, quits
 # with Alt+F4, and keeps a screenshot in the work folder. Then opens a file whose name
 # looks like a Qt option, and looks at the frames of the Find dialog, a notice and the
-# About box.
+# About box. Last, two starts on one Slovak file show its Open box once, and Alt chords type
+# nothing while AltGr does.
 set -euo pipefail
 export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1  # maps.py
 binary=$(realpath "$1")
@@ -185,6 +186,52 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 trap - EXIT
 
+# The Open box's promise outlives the program: two starts on a file whose own "Ľ" shows as
+# "Ą", one box in all.
+printf '\245ubom\355r a \245ubica\n' >"$work/mena.txt"
+for start in first second; do
+  "$binary" "$work/mena.txt" 2>>"$work/stderr.log" &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true' EXIT
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - mena.txt~" | head -n1) || true
+  [ -n "$window" ] || { echo "mena.txt did not open at the $start start"; exit 1; }
+  sleep 1.5
+  box=$(xdotool search --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+  if [ "$start" = first ]; then
+    [ -n "$box" ] || { echo "no box at the first open of mena.txt"; exit 1; }
+    answer_box read-back-first
+  elif [ -n "$box" ]; then
+    import -window root "$work/screenshot-read-back-again.png"
+    echo "the box about mena.txt came again at the second start"
+    exit 1
+  fi
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then echo "Alt+F4 did not close mena.txt at the $start start"; exit 1; fi
+  trap - EXIT
+done
+
+# Alt chords that are no menu's access key type nothing; AltGr (the third-level shift, which
+# Slovak and Czech keyboards need for @ [ ] { } \) keeps typing: Xvfb's layout gives V no third
+# level, so AltGr+V types "v".
+printf 'x\n' >"$work/keys.txt"
+"$binary" "$work/keys.txt" 2>>"$work/stderr.log" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Editor 8859-2 - keys.txt~" | head -n1) || true
+[ -n "$window" ] || { echo "keys.txt did not open"; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --delay 80 alt+o alt+s alt+1 ctrl+alt+o
+xdotool keydown ISO_Level3_Shift key v keyup ISO_Level3_Shift
+xdotool key --delay 50 ctrl+s
+for _ in $(seq 50); do [ -e "$work/keys.txt~" ] || break; sleep 0.1; done
+[ "$(cat "$work/keys.txt")" = "vx" ] || { echo "keys.txt holds $(cat "$work/keys.txt"), not vx"; exit 1; }
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+trap - EXIT
+
 "$binary" --help | grep -q '^Usage: kivedit' || { echo "--help no longer answers"; exit 1; }
-echo "e2e: 5 passed, 0 failed"
+echo "e2e: 7 passed, 0 failed"
 INNER

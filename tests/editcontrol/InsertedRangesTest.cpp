@@ -46,5 +46,51 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AllThenClear", [](InsertedRanges& r) { r.all(40), r.clear(); }, Ranges{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Undo and redo give the text back as it was: the file's own as its own, what came in as come in.
+using Step = InsertedRanges::Step;
+
+INSTANTIATE_TEST_SUITE_P(
+    UndoRedo, InsertedRangesRows,
+    ::testing::Values(
+        Row{"UndoOfADeletionOfTheFilesOwnText",
+            [](InsertedRanges& r) { r.inserted(20, 2), r.deleted(5, 3), r.inserted(5, 3, Step::Undo); },
+            Ranges{{20, 22}}},
+        Row{"UndoOfADeletionOfTypedText", [](InsertedRanges& r) { r.inserted(5, 3), r.deleted(5, 3), r.inserted(5, 3, Step::Undo); },
+            Ranges{{5, 8}}},
+        Row{"UndoOfADeletionOfBoth",
+            [](InsertedRanges& r) { r.inserted(6, 2), r.deleted(4, 6), r.inserted(4, 6, Step::Undo); },
+            Ranges{{6, 8}}},
+        Row{"UndoOfADeletionBetweenTwoThatJoinedThem",
+            [](InsertedRanges& r) {
+                r.inserted(10, 2), r.inserted(20, 2), r.deleted(12, 8), r.inserted(12, 8, Step::Undo);
+            },
+            Ranges{{10, 12}, {20, 22}}},
+        Row{"UndoOfTypingOverTheFilesOwnText",
+            [](InsertedRanges& r) {
+                r.deleted(5, 1), r.inserted(5, 2);                          // one step: the selection replaced
+                r.deleted(5, 2, Step::Undo), r.inserted(5, 1, Step::Undo);  // undone in reverse order
+            },
+            Ranges{}},
+        Row{"RedoOfTheDeletionAndItsUndoAgain",
+            [](InsertedRanges& r) {
+                r.deleted(5, 3), r.inserted(5, 3, Step::Undo), r.deleted(5, 3, Step::Redo),
+                    r.inserted(5, 3, Step::Undo);
+            },
+            Ranges{}},
+        Row{"RedoOfTypingComesInAgain",
+            [](InsertedRanges& r) { r.inserted(5, 3), r.deleted(5, 3, Step::Undo), r.inserted(5, 3, Step::Redo); },
+            Ranges{{5, 8}}},
+        Row{"TypedThenSavedThenDeletedComesBackAsTheFiles",
+            [](InsertedRanges& r) { r.inserted(5, 3), r.clear(), r.deleted(5, 3), r.inserted(5, 3, Step::Undo); },
+            Ranges{}},
+        Row{"AnEditAfterAnUndoEndsTheRedo",
+            [](InsertedRanges& r) {
+                r.deleted(5, 3), r.inserted(5, 3, Step::Undo), r.inserted(0, 1), r.inserted(6, 3, Step::Redo);
+            },
+            Ranges{{0, 1}, {6, 9}}},
+        Row{"AnUndoNotRememberedCountsAsComeIn",
+            [](InsertedRanges& r) { r.deleted(3, 1), r.reset(), r.inserted(3, 1, Step::Undo); }, Ranges{{3, 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kiv

@@ -104,6 +104,59 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlZUndoes", Qt::Key_Z, Ctrl, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Alt chords typed into the text: a menu's access key opens its menu, any other types
+// nothing (an access key pressed just after its box closed lands here). AltGr, which
+// Slovak and Czech keyboards need for @ [ ] { } \, arrives without Alt and types.
+struct AltCase {
+    const char* name;
+    char key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;  // after the key, from "ab" with the caret between
+    const char* menu;  // the menu of the bar it opens, or ""
+};
+
+class AltChords : public EditorKeys, public ::testing::WithParamInterface<AltCase> {};
+
+TEST_P(AltChords, OpenTheirMenuOrTypeNothing) {
+    const AltCase& c = GetParam();
+    setText("ab", 1);
+    form.EditWnd->setModified(false);
+    QTest::keyClick(form.EditWnd, c.key, c.modifiers);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(menu ? menu->objectName() : QString(), QString::fromLatin1(c.menu));
+    if (menu) menu->close();
+    EXPECT_EQ(form.EditWnd->textBytes(), c.text);
+    EXPECT_EQ(form.EditWnd->isModified(), std::string(c.text) != "ab");
+}
+
+constexpr auto Alt = Qt::AltModifier;
+constexpr auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+constexpr auto AltGr = Qt::GroupSwitchModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AltChords,
+    ::testing::Values(AltCase{"AltTOpensText", 't', Alt, "ab", "mnuFile"},
+                      AltCase{"AltPOpensTheClipboardMenu", 'p', Alt, "ab", "mnuEdit"},
+                      AltCase{"AltO", 'o', Alt, "ab", ""},
+                      AltCase{"AltS", 's', Alt, "ab", ""},
+                      AltCase{"AltH", 'h', Alt, "ab", ""},
+                      AltCase{"Alt1", '1', Alt, "ab", ""},
+                      AltCase{"AltShiftO", 'O', Alt | Qt::ShiftModifier, "ab", ""},
+                      AltCase{"CtrlAltO", 'o', CtrlAlt, "ab", ""},
+                      AltCase{"CtrlAlt1", '1', CtrlAlt, "ab", ""},
+                      AltCase{"AltGrAt", '@', AltGr, "a@b", ""},
+                      AltCase{"AltGrBackslash", '\\', AltGr, "a\\b", ""},
+                      AltCase{"AltGrBrace", '{', AltGr, "a{b", ""},
+                      AltCase{"AltGrWithNoModifierSeen", ']', Qt::NoModifier, "a]b", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorKeys, AltBackspaceStillUndoes) {
+    setText("ab", 2);
+    QTest::keyClicks(form.EditWnd, "c");
+    QTest::keyClick(form.EditWnd, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(form.EditWnd->textBytes(), "ab");
+}
+
 TEST_F(EditorKeys, SelectAllInsertAndRedoStay) {
     setText("ab", 0);
     press(Qt::Key_A, Qt::ControlModifier);

@@ -78,13 +78,18 @@ TEST(LoadProgress, TheWindowHasTheKeyboardAgainWhenTheProgressCloses) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     bool shown = false;
+    QString caption;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* progress = form.findChild<QProgressDialog*>()) shown |= progress->isVisible();
+        auto* progress = form.findChild<QProgressDialog*>();
+        if (!progress || !progress->isVisible()) return;
+        shown = true;
+        caption = progress->windowTitle();
     });
     watcher.start(0);
     form.LoadFile(QString::fromStdString(dir.write("big.txt", std::string(8 << 20, 'a'))), true);
     ASSERT_TRUE(shown);
+    EXPECT_EQ(caption, "Editor 8859-2");
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeWindow(), &form);
 }

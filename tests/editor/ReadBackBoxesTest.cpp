@@ -5,6 +5,7 @@
 #include "codepage/ReadBack.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
+#include "TempStore.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,33 @@ INSTANTIATE_TEST_SUITE_P(
                     e.setSelStart(e.textLength());
                     e.paste();
                 },
-                {QStringLiteral("line 1, column 41: \"Ą\" becomes \"Ľ\"")}}),
+                {QStringLiteral("line 1, column 41: \"Ą\" becomes \"Ľ\"")}},
+        EditRow{"TheFilesOwnCharacterDeletedAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(0);
+                    e.setSelLength(1);
+                    e.deleteSelection();
+                    e.undo();
+                },
+                {}},
+        EditRow{"TheFilesOwnCharacterTypedOverAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(10);
+                    e.setSelLength(1);
+                    e.replaceSel("\x84");
+                    e.undo();
+                },
+                {}},
+        EditRow{"ATypedCharacterDeletedAndUndone",
+                [](EditControl& e) {
+                    e.setSelStart(e.textLength());
+                    e.replaceSel("\xA5");
+                    e.setSelStart(e.textLength() - 1);
+                    e.setSelLength(1);
+                    e.deleteSelection();
+                    e.undo();
+                },
+                {QStringLiteral("line 1, column 42: \"Ą\" becomes \"Ľ\"")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveBox, DoesNotComeBackForTheSameCharactersInTheSamePlace) {
@@ -242,6 +269,40 @@ TEST(OpenBox, ComesOncePerFileUntilTheFileHoldsACharacterItDidNotHold) {
         form.mfNewClick();
         std::filesystem::remove(source + "~");  // as closing the window leaves it
     }
+}
+
+// The box's promise outlives the window: each window here is a start of the program.
+TEST(OpenBox, ItsPromiseHoldsAcrossStartsWhateverNameReachesTheFile) {
+    test::TempStore store;
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    const std::string source = dir.write("mena.txt", "\xA5ubom\xEDr a \xA5ubica");
+    std::filesystem::create_symlink(source, dir.path("link.txt"));
+    auto start = [&](const std::string& path) {
+        TMainForm form;
+        form.LoadFile(QString::fromStdString(path), true);
+        EXPECT_EQ(form.EditWnd->textBytes()[0], '\xA5');
+        form.mfNewClick();
+        std::filesystem::remove(std::filesystem::canonical(path).string() + "~");  // as closing the window leaves it
+    };
+    prompts.choiceAnswers = {0};
+    start(source);
+    ASSERT_EQ(prompts.choices.size(), 1);
+    start(source);
+    start(dir.path("link.txt"));
+    EXPECT_EQ(prompts.choices.size(), 1);
+
+    dir.write("mena.txt", "\xA5ubica \xA6tefan");  // now also "Ś", which shows as "¦"
+    prompts.choiceAnswers = {0};
+    start(source);
+    EXPECT_EQ(prompts.choices.size(), 2);
+    start(source);
+    EXPECT_EQ(prompts.choices.size(), 2);
+
+    test::TempStore another;  // the record lives in the store
+    prompts.choiceAnswers = {0};
+    start(source);
+    EXPECT_EQ(prompts.choices.size(), 3);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(SelectLanguage, ANameDifferingOnlyInCaseIsAnotherChoice) {
     EXPECT_EQ(form.InitialDir, "");
 }
 
-TEST_F(SelectLanguage, AnEmptyStoreShowsTheHeaderAloneAndOkChoosesNothing) {
+TEST_F(SelectLanguage, AnEmptyStoreShowsTheHeaderAloneAndOkMakesItTheLanguage) {
     test::TempStore empty;
     test::whenModal<TSelectLanguageDialog>([](TSelectLanguageDialog& d) {
         EXPECT_EQ(d.RowCount(), 1);
@@ -111,7 +111,13 @@ TEST_F(SelectLanguage, AnEmptyStoreShowsTheHeaderAloneAndOkChoosesNothing) {
         EXPECT_EQ(d.SelectedLanguage, "Language");
     });
     form.moLanguageClick();
-    expectUnchanged("English");
+    EXPECT_EQ(form.Language, "Language");
+    EXPECT_EQ(form.InitialDir, "");
+    EXPECT_EQ(form.EditWnd->editFont().name, "Tahoma");
+    EXPECT_EQ(form.EditWnd->editFont().pointSize, 10);
+    EXPECT_EQ(form.NotFoundText, "Text not found") << "a language the store lacks reads the built-in English";
+    choose(-1);
+    EXPECT_EQ(form.Language, "Language");
 }
 
 TEST_F(SelectLanguage, OuterSizeIncludesTheFrame) {

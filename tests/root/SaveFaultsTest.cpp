@@ -8,8 +8,10 @@
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "base/Errors.h"
+#include "platform/Application.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,71 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One failure, one box: the pause save that then meets what the failed Save met says
+// nothing more, and tells a failure of its own again once it has written the copy.
+struct OneBoxRow {
+    const char* name;
+    std::function<void(Scene&)> inject, heal;
+    const char* message;
+};
+
+void PrintTo(const OneBoxRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FailedSaveBoxes : public ::testing::TestWithParam<OneBoxRow> {};
+
+TEST_P(FailedSaveBoxes, OneForOneFailure) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for its own file systems and users";
+    const OneBoxRow& row = GetParam();
+    Folder folder(512 * 1024);
+    ASSERT_TRUE(folder.mounted());
+    Scene s{folder, folder.path("a.txt"), folder.path("a.txt~"), isoText(40 * 1024, 'o'), {}};
+    {
+        ActingAsNobody nobody;
+        std::ofstream(s.source, std::ios::binary) << s.oldIso;
+    }
+    test::ScriptedPrompts prompts;
+    TMainForm form;
+    form.PauseSaveDelayMs = 1;
+    form.PauseSaveIntervalMs = 0;
+    form.show();  // the control reports changes as it paints them
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto typeThenWait = [&](const std::string& typed, const std::function<void()>& meanwhile) {
+        ActingAsNobody nobody;
+        form.EditWnd->setSelStart(0);  // in view: the control reports what it paints
+        form.EditWnd->replaceSel(typed);  // the pause save is due
+        if (meanwhile) meanwhile();
+        QTest::qWait(100);
+    };
+    {
+        ActingAsNobody nobody;
+        form.LoadFile(QString::fromStdString(s.source), true);
+    }
+    row.inject(s);
+    typeThenWait(toEdit(isoText(100 * 1024, 'n')), [&] { runGuarded([&] { form.mfSaveClick(); }); });
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(row.message)) << prompts.errors[0].toStdString();
+    EXPECT_EQ(prompts.warnings, QStringList()) << "a second box for the same failure";
+
+    row.heal(s);
+    typeThenWait("kept ", nullptr);
+    EXPECT_TRUE(test::sameBytes(readBytes(s.copy), form.EditWnd->textBytes()));
+    fill(s, 20 * 1024);
+    typeThenWait("lost ", nullptr);
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].startsWith("The text could not be kept in the working copy: Disk full"))
+        << prompts.warnings[0].toStdString();
+    EXPECT_EQ(prompts.errors.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSaveBoxes,
+    ::testing::Values(OneBoxRow{"DiskFull", [](Scene& s) { fill(s, 20 * 1024); }, unfill, "Disk full"},
+                      OneBoxRow{"ReadOnlySource", [](Scene& s) { ::chmod(s.source.c_str(), 0444); },
+                                [](Scene& s) { ::chmod(s.source.c_str(), 0644); }, "File access denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the source is survives a save: a link, a second name, an owner, permission bits.
 class SourceKinds : public ::testing::Test {

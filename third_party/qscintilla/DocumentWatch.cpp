@@ -41,13 +41,19 @@ public:
         if (m_document) m_document->AddWatcher(this, nullptr);
     }
 
-    void NotifyModified(Scintilla::Document*, Scintilla::DocModification mh, void*) override {
+    void NotifyModified(Scintilla::Document* document, Scintilla::DocModification mh, void*) override {
+        const Step step = (mh.modificationType & SC_PERFORMED_UNDO)   ? Step::Undo
+                          : (mh.modificationType & SC_PERFORMED_REDO) ? Step::Redo
+                          : document->IsCollectingUndo()              ? Step::Edit
+                                                                      : Step::Unrecorded;
+        const long position = static_cast<long>(mh.position);
+        const long length = static_cast<long>(mh.length);
         if (mh.modificationType & SC_MOD_INSERTTEXT)
-            m_listener({Kind::Inserted, static_cast<long>(mh.position), static_cast<long>(mh.length), mh.text});
+            m_listener({Kind::Inserted, position, length, mh.text, step});
         else if (mh.modificationType & SC_MOD_BEFOREDELETE)
-            m_listener({Kind::AboutToDelete, static_cast<long>(mh.position), static_cast<long>(mh.length), nullptr});
+            m_listener({Kind::AboutToDelete, position, length, nullptr, step});
         else if (mh.modificationType & SC_MOD_DELETETEXT)
-            m_listener({Kind::Deleted, static_cast<long>(mh.position), static_cast<long>(mh.length), mh.text});
+            m_listener({Kind::Deleted, position, length, mh.text, step});
     }
     void NotifyDeleted(Scintilla::Document* document, void*) override {
         if (document == m_document) m_document = nullptr;

@@ -11,11 +11,15 @@ namespace kiv {
 class DocumentWatch {
 public:
     enum class Kind { Inserted, AboutToDelete, Deleted };
+    // An edit the undo history keeps, its undo or redo, or a change made while the
+    // document keeps no undo history (a load).
+    enum class Step { Edit, Undo, Redo, Unrecorded };
     struct Change {
         Kind kind;
         long position;       // UTF-8 byte position in the document
         long length;         // bytes
         const char* utf8;    // the text inserted or deleted; null before a deletion
+        Step step;
     };
     using Listener = std::function<void(const Change&)>;
 
