@@ -18,10 +18,18 @@ struct FolderEntry {
     EntryKind kind = EntryKind::File;  // of what a link points to
     bool link = false;
     bool brokenLink = false;
+    bool detailed = false;  // size and time known
     qint64 size = 0;
     qint64 modifiedSecs = 0;
     std::optional<QCollatorSortKey> sortKey;
     bool hidden() const { return name.startsWith('.'); }
+};
+
+// The size and time of the entry at index (in the order the entries were delivered).
+struct EntryDetails {
+    size_t index = 0;
+    qint64 size = 0;
+    qint64 modifiedSecs = 0;
 };
 
 }  // namespace kiv

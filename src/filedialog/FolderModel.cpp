@@ -48,25 +48,27 @@ QString errorText(const Exception& e) {
 }  // namespace
 
 void FolderModel::readOnThread(std::shared_ptr<FolderRead> read, QByteArray folder) {
+    bool going = true;
     QString error;
     try {
-        const bool whole = [&] {
-            bool going = true;
-            ReadFolder(folder, [&](std::vector<FolderEntry>&& batch) {
+        ReadFolder(
+            folder,
+            [&](std::vector<FolderEntry>&& batch) {
                 going = read->post([batch = std::move(batch)](FolderModel* model) mutable {
                     model->addEntries(std::move(batch));
                 });
                 return going;
+            },
+            [&](std::vector<EntryDetails>&& batch) {
+                going = read->post([batch = std::move(batch)](FolderModel* model) { model->addDetails(batch); });
+                return going;
             });
-            return going;
-        }();
-        if (!whole) return;
     } catch (const Exception& e) {
         error = errorText(e);
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }
-    read->post([error](FolderModel* model) { model->finish(error); });
+    if (going) read->post([error](FolderModel* model) { model->finish(error); });
 }
 
 namespace {
@@ -97,11 +99,29 @@ void FolderModel::setFolder(const QByteArray& folder) {
     std::thread(readOnThread, m_read, folder).detach();
 }
 
+// The new entries that show are sorted and merged in among the rows already sorted.
 void FolderModel::addEntries(std::vector<FolderEntry>&& entries) {
     beginResetModel();
-    for (FolderEntry& e : entries) m_entries.push_back(std::move(e));
-    arrangeRows();
+    const size_t firstNew = m_rows.size();
+    for (FolderEntry& e : entries) {
+        m_entries.push_back(std::move(e));
+        if (passes(m_entries.back())) m_rows.push_back(static_cast<int>(m_entries.size() - 1));
+    }
+    const auto middle = m_rows.begin() + static_cast<std::ptrdiff_t>(firstNew);
+    std::sort(middle, m_rows.end(), rowOrder());
+    std::inplace_merge(m_rows.begin(), middle, m_rows.end(), rowOrder());
     endResetModel();
+}
+
+void FolderModel::addDetails(const std::vector<EntryDetails>& details) {
+    for (const EntryDetails& d : details) {
+        if (d.index >= m_entries.size()) continue;
+        FolderEntry& e = m_entries[d.index];
+        e.size = d.size;
+        e.modifiedSecs = d.modifiedSecs;
+        e.detailed = true;
+    }
+    if (!m_rows.empty()) emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, ModifiedColumn));
 }
 
 void FolderModel::finish(const QString& error) {
@@ -150,11 +170,8 @@ bool FolderModel::passes(const FolderEntry& entry) const {
 
 // Folders first, then by name as a person reads it; names that read the same keep an
 // order of their own (UTF-8 first, then by bytes), so that the list does not shuffle them.
-void FolderModel::arrangeRows() {
-    m_rows.clear();
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (passes(m_entries[i])) m_rows.push_back(static_cast<int>(i));
-    std::sort(m_rows.begin(), m_rows.end(), [this](int a, int b) {
+std::function<bool(int, int)> FolderModel::rowOrder() const {
+    return [this](int a, int b) {
         const FolderEntry& x = m_entries[static_cast<size_t>(a)];
         const FolderEntry& y = m_entries[static_cast<size_t>(b)];
         const bool xFolder = x.kind == EntryKind::Folder, yFolder = y.kind == EntryKind::Folder;
@@ -162,7 +179,14 @@ void FolderModel::arrangeRows() {
         if (const int c = x.sortKey->compare(*y.sortKey); c != 0) return c < 0;
         if (x.utf8 != y.utf8) return x.utf8;
         return x.name < y.name;
-    });
+    };
+}
+
+void FolderModel::arrangeRows() {
+    m_rows.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (passes(m_entries[i])) m_rows.push_back(static_cast<int>(i));
+    std::sort(m_rows.begin(), m_rows.end(), rowOrder());
 }
 
 int FolderModel::rowOfName(const QByteArray& name) const {
@@ -191,11 +215,11 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         case EncodingColumn:
             return e.utf8 ? QString() : QStringLiteral("ISO 8859-2");
         case SizeColumn:
-            return e.kind == EntryKind::File ? sizeText(e.size) : QString();
+            return e.kind == EntryKind::File && e.detailed ? sizeText(e.size) : QString();
         case ModifiedColumn:
-            return e.brokenLink ? QString()
-                                : QLocale::system().toString(QDateTime::fromSecsSinceEpoch(e.modifiedSecs),
-                                                             QLocale::ShortFormat);
+            return e.brokenLink || !e.detailed ? QString()
+                                               : QLocale::system().toString(
+                                                     QDateTime::fromSecsSinceEpoch(e.modifiedSecs), QLocale::ShortFormat);
         }
     }
     if (role == Qt::AccessibleTextRole && column == NameColumn) {

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QRegularExpression>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     // Starts reading folder (its bytes, absolute); the rows go at once.
     void setFolder(const QByteArray& folder);
     QByteArray folder() const { return m_folder; }
+    // Every name has been read, with its size and time (or the folder could not be read).
     bool isComplete() const { return m_complete; }
     // Why the folder could not be read, as the program says it; empty when it could.
     QString error() const { return m_error; }
@@ -56,9 +58,11 @@ signals:
 private:
     static void readOnThread(std::shared_ptr<FolderRead> read, QByteArray folder);
     void addEntries(std::vector<FolderEntry>&& entries);
+    void addDetails(const std::vector<EntryDetails>& details);
     void finish(const QString& error);
     bool passes(const FolderEntry& entry) const;
     void arrangeRows();
+    std::function<bool(int, int)> rowOrder() const;
 
     QByteArray m_folder;
     std::shared_ptr<FolderRead> m_read;

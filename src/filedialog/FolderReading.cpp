@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace kiv {
 namespace {
@@ -38,34 +39,82 @@ QCollator& nameCollator() {
     return collator;
 }
 
-}  // namespace
+void takeDetails(FolderEntry& entry, const struct stat& st) {
+    entry.kind = kindOf(st.st_mode);
+    entry.size = st.st_size;
+    entry.modifiedSecs = st.st_mtim.tv_sec;
+    entry.detailed = true;
+}
 
-FolderEntry EntryAt(int dirFd, const QByteArray& name) {
+// What the entry is from readdir's type; a link, or a type the file system does not
+// give, is asked about now.
+FolderEntry entryAt(int dirFd, const dirent& d) {
     FolderEntry entry;
-    entry.name = name;
-    entry.utf8 = IsUtf8Name(name);
-    entry.shown = ShownName(name);
+    entry.name = QByteArray(d.d_name);
+    entry.utf8 = IsUtf8Name(entry.name);
+    entry.shown = ShownName(entry.name);
     entry.sortKey = nameCollator().sortKey(entry.shown);
-    struct stat st {};
-    if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    switch (d.d_type) {
+    case DT_REG:
+        entry.kind = EntryKind::File;
+        return entry;
+    case DT_DIR:
+        entry.kind = EntryKind::Folder;
+        return entry;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
         entry.kind = EntryKind::Other;
+        return entry;
+    }
+    struct stat st {};
+    if (fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.kind = EntryKind::Other;
+        entry.detailed = true;
         return entry;
     }
     if (S_ISLNK(st.st_mode)) {
         entry.link = true;
-        if (fstatat(dirFd, name.constData(), &st, 0) != 0) {
+        if (fstatat(dirFd, d.d_name, &st, 0) != 0) {
             entry.brokenLink = true;
             entry.kind = EntryKind::Other;
+            entry.detailed = true;
             return entry;
         }
     }
-    entry.kind = kindOf(st.st_mode);
-    entry.size = st.st_size;
-    entry.modifiedSecs = st.st_mtim.tv_sec;
+    takeDetails(entry, st);
     return entry;
 }
 
-void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver) {
+// Hands a batch over when it is big enough for what has been delivered, or has waited.
+template <typename T>
+class Batches {
+public:
+    explicit Batches(const std::function<bool(std::vector<T>&&)>& deliver) : m_deliver(deliver) {}
+
+    bool add(T item) {
+        m_batch.push_back(std::move(item));
+        const bool full = m_batch.size() >= std::max(kFirstBatch, m_delivered);
+        return (full || Clock::now() - m_since >= kLongestWait) ? flush() : true;
+    }
+    bool flush() {
+        if (m_batch.empty()) return true;
+        m_delivered += m_batch.size();
+        m_since = Clock::now();
+        return m_deliver(std::exchange(m_batch, {}));
+    }
+
+private:
+    const std::function<bool(std::vector<T>&&)>& m_deliver;
+    std::vector<T> m_batch;
+    size_t m_delivered = 0;
+    Clock::time_point m_since = Clock::now();
+};
+
+}  // namespace
+
+void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const DeliverDetails& details) {
     const QByteArray path = folder.isEmpty() ? QByteArray("/") : folder;
     UniqueFd fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) throw EInOutError(errno, ReadableName(path.toStdString()));
@@ -77,27 +126,30 @@ void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver) {
         ~Closer() { closedir(d); }
     } closer{dir};
 
-    std::vector<FolderEntry> batch;
-    size_t delivered = 0;
-    auto since = Clock::now();
-    auto flush = [&] {
-        delivered += batch.size();
-        since = Clock::now();
-        return deliver(std::exchange(batch, {}));
-    };
+    std::vector<std::pair<size_t, QByteArray>> undetailed;
+    Batches<FolderEntry> entries(deliver);
+    size_t index = 0;
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir);
         if (!d) break;
-        const QByteArray name(d->d_name);
-        if (name == "." || name == "..") continue;
-        batch.push_back(EntryAt(dirFd, name));
-        const bool full = batch.size() >= std::max(kFirstBatch, delivered);
-        if ((full || Clock::now() - since >= kLongestWait) && !flush()) return;
+        if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
+        FolderEntry entry = entryAt(dirFd, *d);
+        if (!entry.detailed && details) undetailed.emplace_back(index, entry.name);
+        ++index;
+        if (!entries.add(std::move(entry))) return;
     }
     const int readError = errno;
-    if (!batch.empty() && !flush()) return;
+    if (!entries.flush()) return;
     if (readError != 0) throw EInOutError(readError, ReadableName(path.toStdString()));
+
+    Batches<EntryDetails> detailBatches(details);
+    for (const auto& [at, name] : undetailed) {
+        struct stat st {};
+        if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!detailBatches.add(EntryDetails{at, st.st_size, st.st_mtim.tv_sec})) return;
+    }
+    detailBatches.flush();
 }
 
 }  // namespace kiv

@@ -2,7 +2,9 @@
 // Reads a folder by the bytes of its names (readdir), every entry, whatever its name's
 // encoding. Entries are handed over in batches while the folder is read, so that a folder
 // on a slow share shows what has arrived: the first batch is small, later ones grow with
-// what has been read, and a batch also goes out once it has waited 100 ms. Widget-free.
+// what has been read, and a batch also goes out once it has waited 100 ms. What an entry
+// is comes with the name (readdir's type; a link is followed at once, so that a link to a
+// folder lists as one); its size and time follow, once every name is in. Widget-free.
 #include "filedialog/FolderEntry.h"
 
 #include <functional>
@@ -10,15 +12,13 @@
 
 namespace kiv {
 
-// Returns false to stop reading.
+// Each returns false to stop reading.
 using DeliverEntries = std::function<bool(std::vector<FolderEntry>&&)>;
+using DeliverDetails = std::function<bool(std::vector<EntryDetails>&&)>;
 
-// "." and ".." are left out. A folder that cannot be opened or read throws EInOutError
-// naming it (after the entries read so far have been delivered).
-void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver);
-
-// The entry for one name in an open folder (descriptor dirFd), from lstat and, for a
-// link, stat of what it points to.
-FolderEntry EntryAt(int dirFd, const QByteArray& name);
+// "." and ".." are left out. Without details, sizes and times are not read (what a typed
+// path or completion needs is the names). A folder that cannot be opened or read throws
+// EInOutError naming it (after the entries read so far have been delivered).
+void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const DeliverDetails& details = {});
 
 }  // namespace kiv

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <map>
+
 #include <pwd.h>
 
 namespace kiv::test {
@@ -166,6 +168,43 @@ TEST(FolderReading, EntriesArriveInGrowingBatchesAndAllOfThemOnce) {
     FolderModel model;
     ASSERT_TRUE(readWhole(model, dir.path()));
     EXPECT_EQ(model.rowCount(), 3000);
+}
+
+// Names come first; sizes and times follow for the entries they were not read with.
+TEST(FolderReading, SizesAndTimesFollowTheNames) {
+    ByteFolder dir;
+    dir.file("®iados».txt", "12345");
+    dir.file("b", "");
+    dir.link("to-it", "®iados».txt");
+    std::vector<FolderEntry> entries;
+    std::map<size_t, qint64> sizes;
+    bool namesDone = false;
+    ReadFolder(
+        dir.path(),
+        [&](std::vector<FolderEntry>&& batch) {
+            EXPECT_FALSE(namesDone) << "a name after the details";
+            for (FolderEntry& e : batch) entries.push_back(std::move(e));
+            return true;
+        },
+        [&](std::vector<EntryDetails>&& batch) {
+            namesDone = true;
+            for (const EntryDetails& d : batch) EXPECT_TRUE(sizes.emplace(d.index, d.size).second);
+            return true;
+        });
+    ASSERT_EQ(entries.size(), 3u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FolderEntry& e = entries[i];
+        const qint64 size = e.detailed ? e.size : sizes.at(i);
+        EXPECT_EQ(size, e.name == "b" ? 0 : 5) << e.name.toStdString();
+        EXPECT_EQ(e.detailed, e.link) << "a link is followed at once, a plain file later";
+    }
+
+    FolderModel model;
+    ASSERT_TRUE(readWhole(model, dir.path()));
+    const int row = model.rowOfName("®iados».txt");
+    EXPECT_TRUE(model.entry(row).detailed);
+    EXPECT_EQ(model.entry(row).size, 5);
+    EXPECT_FALSE(model.data(model.index(row, FolderModel::SizeColumn), Qt::DisplayRole).toString().isEmpty());
 }
 
 TEST(FolderReading, StopsWhenTheReceiverStops) {
