@@ -11,7 +11,9 @@
 
 #include "ui_FileDialog.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
@@ -54,8 +56,7 @@ FileDialog::FileDialog(QWidget* parent, const FileDialogRequest& request)
     nameAccessibly();
     connect(m_ui->acceptButton, &QPushButton::clicked, this, &FileDialog::tryAccept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ui->nameEdit, &QLineEdit::returnPressed, this, &FileDialog::tryAccept);
-    connect(m_ui->pathEdit, &QLineEdit::returnPressed, this, &FileDialog::pathEntered);
+    m_ui->pathEdit->installEventFilter(this);
     connect(m_ui->upButton, &QToolButton::clicked, this, [this] { goTo(ParentFolder(folder())); });
     connect(m_ui->homeButton, &QToolButton::clicked, this, [this] { goTo(HomeFolder()); });
     connect(m_ui->hiddenCheck, &QCheckBox::toggled, m_model, &FolderModel::setShowHidden);
@@ -79,9 +80,16 @@ void FileDialog::setUpList() {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setSectionResizeMode(FolderModel::NameColumn, QHeaderView::Stretch);
-    view->header()->setStretchLastSection(false);
-    view->header()->setSectionsClickable(false);
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(FolderModel::NameColumn, QHeaderView::Stretch);
+    // Measured from samples, not from the rows: a folder may hold many thousands.
+    const QFontMetrics metrics(view->font());
+    const QString samples[] = {QStringLiteral("Name encoding"), QStringLiteral("1023.9 KB"),
+                               QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat)};
+    for (int column = FolderModel::EncodingColumn; column <= FolderModel::ModifiedColumn; ++column)
+        header->resizeSection(column, metrics.horizontalAdvance(samples[column - 1]) + 24);
     view->installEventFilter(this);
     connect(m_model, &FolderModel::completed, this, &FileDialog::folderRead);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FileDialog::rowsArrived);
@@ -91,6 +99,8 @@ void FileDialog::setUpList() {
 }
 
 void FileDialog::setUpPlaces(const QStringList& recentFiles) {
+    m_ui->placesList->setTextElideMode(Qt::ElideMiddle);
+    m_ui->placesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const Place& place : DialogPlaces(recentFiles)) {
         auto* item = new QListWidgetItem(place.label, m_ui->placesList);
         item->setData(Qt::UserRole, place.folder);
@@ -235,10 +245,23 @@ bool FileDialog::chooseName(const QByteArray& inFolder, QByteArray name) {
     return true;
 }
 
+// Enter acts where the focus is: in the path field it goes to the folder typed, in the list
+// it opens the current entry; neither passes it on to the default button, which would
+// take the name field's name as the choice. Backspace in the list goes up a folder, as in
+// the file managers.
 bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Backspace in the list goes up a folder, as in the file managers.
-    if (watched == m_ui->entriesView && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == m_ui->pathEdit && enter) {
+        pathEntered();
+        return true;
+    }
+    if (watched == m_ui->entriesView && enter) {
+        activated(m_ui->entriesView->currentIndex());
+        return true;
+    }
+    if (watched == m_ui->entriesView && key == Qt::Key_Backspace) {
         m_ui->upButton->click();
         return true;
     }

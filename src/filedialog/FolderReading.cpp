@@ -112,7 +112,13 @@ private:
     Clock::time_point m_since = Clock::now();
 };
 
+std::function<void(const QByteArray&)> g_pause;
+
 }  // namespace
+
+void SetFolderReadPause(std::function<void(const QByteArray& folder)> pause) {
+    g_pause = std::move(pause);
+}
 
 void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const DeliverDetails& details) {
     const QByteArray path = folder.isEmpty() ? QByteArray("/") : folder;
@@ -130,6 +136,7 @@ void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const D
     Batches<FolderEntry> entries(deliver);
     size_t index = 0;
     for (;;) {
+        if (g_pause) g_pause(folder);
         errno = 0;
         const dirent* d = readdir(dir);
         if (!d) break;

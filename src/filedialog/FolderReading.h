@@ -21,4 +21,8 @@ using DeliverDetails = std::function<bool(std::vector<EntryDetails>&&)>;
 // EInOutError naming it (after the entries read so far have been delivered).
 void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const DeliverDetails& details = {});
 
+// Tests only: runs on the reading thread before each name is read, to stand for a share
+// that stops answering. nullptr removes it.
+void SetFolderReadPause(std::function<void(const QByteArray& folder)> pause);
+
 }  // namespace kiv

@@ -14,6 +14,7 @@ PathCompleter::PathCompleter(QLineEdit* edit, std::function<QByteArray()> base)
     setModel(m_folders);
     setCaseSensitivity(Qt::CaseInsensitive);
     setCompletionColumn(FolderModel::NameColumn);
+    setCompletionRole(Qt::DisplayRole);
     edit->setCompleter(this);
     connect(edit, &QLineEdit::textEdited, this, &PathCompleter::follow);
 }

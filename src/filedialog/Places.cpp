@@ -46,7 +46,8 @@ QList<Place> MountedShares(const QByteArray& mountTable) {
         if (fields.size() < 3) continue;
         const QByteArray mountPoint = unescapeMountPoint(fields[1]);
         if (!isShare(fields[2], mountPoint)) continue;
-        out << Place{ShownPath(mountPoint) + QStringLiteral(" (") + QString::fromUtf8(fields[2]) + QLatin1Char(')'),
+        const QByteArray last = mountPoint.mid(mountPoint.lastIndexOf('/') + 1);
+        out << Place{ShownName(last) + QStringLiteral(" (") + QString::fromUtf8(fields[2]) + QLatin1Char(')'),
                      mountPoint};
     }
     return out;

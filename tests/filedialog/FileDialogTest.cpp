@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -171,6 +172,54 @@ TEST(FileDialog, KeysGoIntoFoldersAndBackUp) {
     typeText(d.list(), QStringLiteral("žia"));
     QTest::keyClick(d.list(), Qt::Key_Return);
     EXPECT_EQ(d.chosenPath(), dir.path() + "/\xA9kola/\xBEiak.txt");
+}
+
+// The name field may still hold a name chosen before: Enter in the list or the path field
+// goes where the focus is and chooses nothing.
+TEST(FileDialog, EnterInTheListOrThePathFieldChoosesNoName) {
+    ByteFolder dir;
+    dir.file("a.txt");
+    dir.folder("sub");
+    Dialog d(dir, Mode::Save);
+    d.selectInList("a.txt");
+    EXPECT_EQ(d.nameEdit()->text(), QStringLiteral("a.txt"));
+    d.selectInList("sub");
+    QTest::keyClick(d.list(), Qt::Key_Return);
+    d.waitForList();
+    EXPECT_EQ(d.dialog->folder(), dir.at("sub"));
+    EXPECT_FALSE(d.dialog->choice());
+    QLineEdit* path = d.child<QLineEdit>("pathEdit");
+    path->setFocus();
+    path->setText(QString::fromUtf8(dir.path()));
+    QTest::keyClick(path, Qt::Key_Return);
+    d.waitForList();
+    EXPECT_EQ(d.dialog->folder(), dir.path());
+    EXPECT_FALSE(d.dialog->choice());
+    EXPECT_TRUE(d.dialog->isVisible());
+}
+
+TEST(FileDialog, ThePathFieldCompletesFoldersNamedInIso88592) {
+    ByteFolder dir;
+    dir.folder("\xA9kola");
+    dir.folder("\xA9kolenie");
+    dir.file("\xA9kolsk\xFD.txt");
+    Dialog d(dir, Mode::Open);
+    QLineEdit* path = d.child<QLineEdit>("pathEdit");
+    path->setFocus();
+    path->clear();
+    typeText(path, QString::fromUtf8(dir.path()) + QStringLiteral("/Škol"));
+    QCompleter* completer = path->completer();
+    ASSERT_NE(completer, nullptr);
+    auto* folders = qobject_cast<FolderModel*>(completer->model());
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders->isComplete(); }, 5000));
+    completer->setCompletionPrefix(QStringLiteral("Škol"));
+
+    QStringList offered;
+    for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
+    const QString typedFolder = QString::fromUtf8(dir.path()) + QLatin1Char('/');
+    EXPECT_EQ(offered, (QStringList{typedFolder + QStringLiteral("Škola/"), typedFolder + QStringLiteral("Školenie/")}))
+        << offered.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(FileDialog, FiltersHiddenFilesAndAnUnreadableFolder) {

@@ -10,7 +10,10 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include <pwd.h>
 
@@ -228,6 +231,38 @@ TEST(FolderModel, ANewFolderReplacesTheOneStillBeingRead) {
     QTest::qWait(200);  // anything the first read still posts must not arrive
     EXPECT_EQ(shownNames(model), QStringList{QStringLiteral("only")});
     EXPECT_EQ(model.folder(), small.path());
+}
+
+// A share that stops answering halfway through a folder: what was read shows, the window
+// goes on, and another folder can be listed meanwhile.
+TEST(FolderModel, AStalledShareDoesNotHoldTheWindow) {
+    ByteFolder share, local;
+    for (int i = 0; i < 600; ++i) share.file(QByteArray::number(i));
+    local.file("here");
+    std::mutex mutex;
+    std::condition_variable resumed;
+    bool answering = false;
+    std::atomic<int> read{0};
+    SetFolderReadPause([&](const QByteArray& folder) {
+        if (folder != share.path() || ++read < 300) return;
+        std::unique_lock lock(mutex);
+        resumed.wait(lock, [&] { return answering; });
+    });
+    FolderModel model;
+    model.setFolder(share.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount() >= 256; }, 5000)) << "what was read does not show";
+    EXPECT_FALSE(model.isComplete());
+    FolderModel other;
+    EXPECT_TRUE(readWhole(other, local.path()));
+    EXPECT_EQ(shownNames(other), QStringList{QStringLiteral("here")});
+    {
+        std::lock_guard lock(mutex);
+        answering = true;
+    }
+    resumed.notify_all();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.isComplete(); }, 5000));
+    EXPECT_EQ(model.rowCount(), 600);
+    SetFolderReadPause(nullptr);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST(Places, MountedSharesAreTheNetworkFuseAndRemovableOnes) {
     }
     EXPECT_EQ(folders, (QList<QByteArray>{"/home/ja/server texty", "/mnt/t\xC3\xADm", "/net/export", "/media/ja/USB",
                                           "/run/user/1000/gvfs"}));
-    EXPECT_EQ(labels.first(), QStringLiteral("/home/ja/server texty (fuse.sshfs)"));
+    EXPECT_EQ(labels[0], QStringLiteral("server texty (fuse.sshfs)"));
+    EXPECT_EQ(labels[1], QStringLiteral("tím (cifs)"));
 }
 
 TEST(Places, RecentFoldersComeOnceEachAfterHomeAndRoot) {
