@@ -6,7 +6,8 @@
 // and ours: the entries made (names shown, sort keys, the stat of a link's target)
 // without a list; the folder read by bytes on the list's thread until every row is in the model
 // (sorted, filtered): its first rows, every name in, and with every size and time; and the
-// whole dialog shown with the folder read. Medians of 7 runs on a warm cache.
+// whole dialog shown and painted with every name in, and with every size and time, beside
+// the same dialog on an empty folder. Medians of 7 runs on a warm cache.
 #include "filedialog/FileDialog.h"
 #include "filedialog/FolderModel.h"
 #include "filedialog/FolderReading.h"
@@ -116,16 +117,31 @@ ListTimes modelRead(const QByteArray& path) {
     return t;
 }
 
-double dialogShown(const QByteArray& path) {
+struct DialogTimes {
+    double everyName = 0, complete = 0;
+};
+
+// From the dialog's construction to every name in its list, and to every size and time,
+// each time with the list painted.
+DialogTimes dialogShown(const QByteArray& path, int entries) {
     const auto start = Clock::now();
     kiv::FileDialogRequest request;
     request.folder = path;
     request.filters = {{QStringLiteral("Textové súbory (*.txt)"), QStringLiteral("*.txt; *.doc")}};
     kiv::FileDialog dialog(nullptr, request);
     dialog.show();
-    while (!dialog.model()->isComplete()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();  // the list painted with its rows
-    return seconds(start);
+    DialogTimes t;
+    while (!dialog.model()->isComplete()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (t.everyName == 0 && dialog.model()->rowCount() == entries) {
+            QCoreApplication::processEvents();
+            t.everyName = seconds(start);
+        }
+    }
+    QCoreApplication::processEvents();
+    t.complete = seconds(start);
+    if (t.everyName == 0) t.everyName = t.complete;
+    return t;
 }
 
 void row(const char* what, double s, double baseline, const char* against) {
@@ -162,7 +178,20 @@ int main(int argc, char** argv) {
     const double first = listMedian(&ListTimes::firstRows);
     const double everyName = listMedian(&ListTimes::everyName);
     const double model = listMedian(&ListTimes::complete);
-    const double dialog = median([&] { return dialogShown(bytes); });
+    const std::string emptyPath = dir.path().toStdString() + "/empty";
+    mkdir(emptyPath.c_str(), 0755);
+    const double emptyDialog = median([&] { return dialogShown(QByteArray::fromStdString(emptyPath), 0).complete; });
+    std::vector<DialogTimes> dialogs;
+    median([&] {
+        dialogs.push_back(dialogShown(bytes, kEntries));
+        return 0.0;
+    });
+    auto dialogMedian = [&](double DialogTimes::*field) {
+        std::vector<double> v;
+        for (size_t i = 1; i < dialogs.size(); ++i) v.push_back(dialogs[i].*field);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
 
     std::printf("%d entries, medians of %d runs\n", kEntries, kRuns);
     row("readdir (names)", names, 0, "");
@@ -172,7 +201,9 @@ int main(int argc, char** argv) {
     row("list: first rows", first, ls, "of ls -f");
     row("list: every name in, sorted", everyName, ls, "of ls -f");
     row("list: with sizes and times", model, stats, "of readdir + lstat");
-    row("Open dialog shown, folder read", dialog, ls, "of ls -f");
+    row("Open dialog shown, empty folder", emptyDialog, 0, "");
+    row("Open dialog: every name in", dialogMedian(&DialogTimes::everyName), ls, "of ls -f");
+    row("Open dialog: sizes and times too", dialogMedian(&DialogTimes::complete), stats, "of readdir + lstat");
     // The entries are removed by bytes: QTemporaryDir cannot remove ISO 8859-2 names.
     dir.setAutoRemove(false);
     return std::system(("rm -rf '" + dir.path().toStdString() + "'").c_str()) == 0 ? 0 : 1;

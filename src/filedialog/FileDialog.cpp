@@ -11,6 +11,7 @@
 
 #include "ui_FileDialog.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
@@ -92,6 +93,8 @@ void FileDialog::setUpList() {
         header->resizeSection(column, metrics.horizontalAdvance(samples[column - 1]) + 24);
     view->installEventFilter(this);
     connect(m_model, &FolderModel::completed, this, &FileDialog::folderRead);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_scrolled = m_ui->entriesView->verticalScrollBar()->value(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &FileDialog::rowsArrived);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { currentChanged(current); });
@@ -145,28 +148,34 @@ void FileDialog::nameAccessibly() {
 void FileDialog::goTo(const QByteArray& target) {
     m_current.clear();
     m_currentShown.clear();
+    m_scrolled = 0;
     say({});
     m_model->setFolder(target);
     m_ui->pathEdit->setText(ShownPath(target));
     m_ui->upButton->setEnabled(target != "/");
 }
 
-// A new folder's first rows, or more of them: the current entry keeps its place.
+// More rows of the folder: the current entry and the scrolled place stay where they were.
 void FileDialog::rowsArrived() {
-    if (m_current.isEmpty()) return;
-    const int row = m_model->rowOfName(m_current);
-    if (row < 0) return;
-    const QSignalBlocker quiet(m_ui->entriesView->selectionModel());
-    m_ui->entriesView->setCurrentIndex(m_model->index(row, FolderModel::NameColumn));
+    const int row = m_current.isEmpty() ? -1 : m_model->rowOfName(m_current);
+    if (row >= 0) {
+        const QSignalBlocker quiet(m_ui->entriesView->selectionModel());
+        m_ui->entriesView->setCurrentIndex(m_model->index(row, FolderModel::NameColumn));
+    }
+    m_ui->entriesView->verticalScrollBar()->setValue(m_scrolled);
 }
 
 void FileDialog::folderRead() {
     if (!m_model->error().isEmpty()) say(QStringLiteral("This folder cannot be read: ") + m_model->error());
 }
 
+// Said inline, and told to a screen reader as the label's new name.
 void FileDialog::say(const QString& text) {
     m_ui->errorLabel->setText(text);
     m_ui->errorLabel->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    QAccessibleEvent changed(m_ui->errorLabel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FileDialog::currentChanged(const QModelIndex& current) {

@@ -72,6 +72,7 @@ private:
     PathCompleter* m_completer;
     QByteArray m_current;        // bytes of the entry last made current in the list
     QString m_currentShown;      // what the name field was given for it
+    int m_scrolled = 0;          // the list's scroll bar before more rows came
     std::optional<FileChoice> m_choice;
 };
 
