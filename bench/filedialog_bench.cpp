@@ -8,6 +8,8 @@
 // (sorted, filtered): its first rows, every name in, and with every size and time; and the
 // whole dialog shown and painted with every name in, and with every size and time, beside
 // the same dialog on an empty folder. Medians of 7 runs on a warm cache.
+//   filedialog_bench [MOUNT SERVER]   makes the folder in SERVER (the server's side of a
+//   share, quick to fill) and lists it through MOUNT (the share as the desktop sees it).
 #include "filedialog/FileDialog.h"
 #include "filedialog/FolderModel.h"
 #include "filedialog/FolderReading.h"
@@ -155,9 +157,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     kiv::TApplication app(argc, argv);
     QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/folder";
-    mkdir(path.c_str(), 0755);
-    makeFolder(path);
+    const std::string name = "filedialog_bench." + std::to_string(getpid());
+    const bool share = argc == 3;
+    const std::string madeIn = (share ? std::string(argv[2]) : dir.path().toStdString()) + "/" + name;
+    const std::string path = (share ? std::string(argv[1]) : dir.path().toStdString()) + "/" + name;
+    mkdir(madeIn.c_str(), 0755);
+    makeFolder(madeIn);
     const QByteArray bytes = QByteArray::fromStdString(path);
 
     const double names = median([&] { return readdirOnly(path, false); });
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
     const double model = listMedian(&ListTimes::complete);
     const std::string emptyPath = dir.path().toStdString() + "/empty";
     mkdir(emptyPath.c_str(), 0755);
+    std::printf("listing %s\n", path.c_str());
     const double emptyDialog = median([&] { return dialogShown(QByteArray::fromStdString(emptyPath), 0).complete; });
     std::vector<DialogTimes> dialogs;
     median([&] {
@@ -206,5 +212,6 @@ int main(int argc, char** argv) {
     row("Open dialog: sizes and times too", dialogMedian(&DialogTimes::complete), stats, "of readdir + lstat");
     // The entries are removed by bytes: QTemporaryDir cannot remove ISO 8859-2 names.
     dir.setAutoRemove(false);
-    return std::system(("rm -rf '" + dir.path().toStdString() + "'").c_str()) == 0 ? 0 : 1;
+    const bool removed = std::system(("rm -rf '" + madeIn + "' '" + dir.path().toStdString() + "'").c_str()) == 0;
+    return removed ? 0 : 1;
 }

@@ -15,7 +15,7 @@ struct FolderEntry {
     QByteArray name;        // exactly as readdir gave it
     QString shown;          // see ShownName
     bool utf8 = true;       // false: the name is shown as ISO 8859-2
-    EntryKind kind = EntryKind::File;  // of what a link points to
+    EntryKind kind = EntryKind::File;  // of what a link points to, once it is detailed
     bool link = false;
     bool brokenLink = false;
     bool detailed = false;  // size and time known
@@ -25,9 +25,12 @@ struct FolderEntry {
     bool hidden() const { return name.startsWith('.'); }
 };
 
-// The size and time of the entry at index (in the order the entries were delivered).
+// The size and time of the entry at index (in the order the entries were delivered), and
+// for a link what it points to.
 struct EntryDetails {
     size_t index = 0;
+    EntryKind kind = EntryKind::File;
+    bool brokenLink = false;
     qint64 size = 0;
     qint64 modifiedSecs = 0;
 };

@@ -113,15 +113,26 @@ void FolderModel::addEntries(std::vector<FolderEntry>&& entries) {
     endResetModel();
 }
 
+// A link that turns out to point to a folder, or to nothing, moves to its place.
 void FolderModel::addDetails(const std::vector<EntryDetails>& details) {
+    bool moved = false;
     for (const EntryDetails& d : details) {
         if (d.index >= m_entries.size()) continue;
         FolderEntry& e = m_entries[d.index];
+        moved = moved || e.kind != d.kind;
+        e.kind = d.kind;
+        e.brokenLink = d.brokenLink;
         e.size = d.size;
         e.modifiedSecs = d.modifiedSecs;
         e.detailed = true;
     }
-    if (!m_rows.empty()) emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, ModifiedColumn));
+    if (moved) {
+        beginResetModel();
+        arrangeRows();
+        endResetModel();
+    } else if (!m_rows.empty()) {
+        emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, ModifiedColumn));
+    }
 }
 
 void FolderModel::finish(const QString& error) {

@@ -39,52 +39,38 @@ QCollator& nameCollator() {
     return collator;
 }
 
-void takeDetails(FolderEntry& entry, const struct stat& st) {
-    entry.kind = kindOf(st.st_mode);
-    entry.size = st.st_size;
-    entry.modifiedSecs = st.st_mtim.tv_sec;
-    entry.detailed = true;
-}
-
-// What the entry is from readdir's type; a link, or a type the file system does not
-// give, is asked about now.
+// What the entry is from readdir's type, or from lstat where the file system gives none.
+// A link lists as a file until its details follow it.
 FolderEntry entryAt(int dirFd, const dirent& d) {
     FolderEntry entry;
     entry.name = QByteArray(d.d_name);
     entry.utf8 = IsUtf8Name(entry.name);
     entry.shown = ShownName(entry.name);
     entry.sortKey = nameCollator().sortKey(entry.shown);
-    switch (d.d_type) {
-    case DT_REG:
-        entry.kind = EntryKind::File;
-        return entry;
-    case DT_DIR:
-        entry.kind = EntryKind::Folder;
-        return entry;
-    case DT_LNK:
-    case DT_UNKNOWN:
-        break;
-    default:
-        entry.kind = EntryKind::Other;
-        return entry;
+    unsigned char type = d.d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = IFTODT(st.st_mode);
     }
-    struct stat st {};
-    if (fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        entry.kind = EntryKind::Other;
-        entry.detailed = true;
-        return entry;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        entry.link = true;
-        if (fstatat(dirFd, d.d_name, &st, 0) != 0) {
-            entry.brokenLink = true;
-            entry.kind = EntryKind::Other;
-            entry.detailed = true;
-            return entry;
-        }
-    }
-    takeDetails(entry, st);
+    entry.link = type == DT_LNK;
+    entry.kind = type == DT_DIR ? EntryKind::Folder : type == DT_REG || entry.link ? EntryKind::File : EntryKind::Other;
     return entry;
+}
+
+// A link's details are those of what it points to.
+EntryDetails detailsAt(int dirFd, size_t index, const QByteArray& name, bool link) {
+    EntryDetails details;
+    details.index = index;
+    struct stat st {};
+    if (fstatat(dirFd, name.constData(), &st, link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        details.kind = EntryKind::Other;
+        details.brokenLink = link;
+        return details;
+    }
+    details.kind = kindOf(st.st_mode);
+    details.size = st.st_size;
+    details.modifiedSecs = st.st_mtim.tv_sec;
+    return details;
 }
 
 // Hands a batch over when it is big enough for what has been delivered, or has waited.
@@ -132,7 +118,12 @@ void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const D
         ~Closer() { closedir(d); }
     } closer{dir};
 
-    std::vector<std::pair<size_t, QByteArray>> undetailed;
+    struct Undetailed {
+        size_t index;
+        QByteArray name;
+        bool link;
+    };
+    std::vector<Undetailed> undetailed;
     Batches<FolderEntry> entries(deliver);
     size_t index = 0;
     for (;;) {
@@ -142,7 +133,7 @@ void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const D
         if (!d) break;
         if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
         FolderEntry entry = entryAt(dirFd, *d);
-        if (!entry.detailed && details) undetailed.emplace_back(index, entry.name);
+        if (details) undetailed.push_back({index, entry.name, entry.link});
         ++index;
         if (!entries.add(std::move(entry))) return;
     }
@@ -151,11 +142,8 @@ void ReadFolder(const QByteArray& folder, const DeliverEntries& deliver, const D
     if (readError != 0) throw EInOutError(readError, ReadableName(path.toStdString()));
 
     Batches<EntryDetails> detailBatches(details);
-    for (const auto& [at, name] : undetailed) {
-        struct stat st {};
-        if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!detailBatches.add(EntryDetails{at, st.st_size, st.st_mtim.tv_sec})) return;
-    }
+    for (const Undetailed& u : undetailed)
+        if (!detailBatches.add(detailsAt(dirFd, u.index, u.name, u.link))) return;
     detailBatches.flush();
 }
 

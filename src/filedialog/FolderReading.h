@@ -3,8 +3,9 @@
 // encoding. Entries are handed over in batches while the folder is read, so that a folder
 // on a slow share shows what has arrived: the first batch is small, later ones grow with
 // what has been read, and a batch also goes out once it has waited 100 ms. What an entry
-// is comes with the name (readdir's type; a link is followed at once, so that a link to a
-// folder lists as one); its size and time follow, once every name is in. Widget-free.
+// is comes with the name (readdir's type); its size and time follow once every name is in,
+// and so does what a link points to (until then it lists as a file): on a share, following
+// a link costs a round trip to the server. Widget-free.
 #include "filedialog/FolderEntry.h"
 
 #include <functional>

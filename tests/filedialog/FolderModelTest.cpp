@@ -105,6 +105,7 @@ TEST(FolderModel, LinksShowWhatTheyPointTo) {
     EXPECT_TRUE(entry("to-text").link);
     EXPECT_EQ(entry("to-text").kind, EntryKind::File);
     EXPECT_EQ(entry("to-sub").kind, EntryKind::Folder);
+    EXPECT_LT(model.rowOfName("to-sub"), model.rowOfName("text.txt")) << "a link to a folder lists among the folders";
     EXPECT_TRUE(entry("to-nothing").brokenLink);
     EXPECT_EQ(entry("to-nothing").kind, EntryKind::Other);
     EXPECT_FALSE(entry("text.txt").link);
@@ -173,38 +174,44 @@ TEST(FolderReading, EntriesArriveInGrowingBatchesAndAllOfThemOnce) {
     EXPECT_EQ(model.rowCount(), 3000);
 }
 
-// Names come first; sizes and times follow for the entries they were not read with.
-TEST(FolderReading, SizesAndTimesFollowTheNames) {
+// Names come first; sizes and times follow, and what a link points to (a round trip to
+// the server on a share).
+TEST(FolderReading, SizesTimesAndLinkTargetsFollowTheNames) {
     ByteFolder dir;
-    dir.file("®iados».txt", "12345");
+    dir.file("\xAEiados\xBB.txt", "12345");
     dir.file("b", "");
-    dir.link("to-it", "®iados».txt");
+    dir.folder("sub");
+    dir.link("to-it", "\xAEiados\xBB.txt");
+    dir.link("to-sub", "sub");
     std::vector<FolderEntry> entries;
-    std::map<size_t, qint64> sizes;
-    bool namesDone = false;
+    std::map<size_t, EntryDetails> details;
     ReadFolder(
         dir.path(),
         [&](std::vector<FolderEntry>&& batch) {
-            EXPECT_FALSE(namesDone) << "a name after the details";
+            EXPECT_TRUE(details.empty()) << "a name after the details";
             for (FolderEntry& e : batch) entries.push_back(std::move(e));
             return true;
         },
         [&](std::vector<EntryDetails>&& batch) {
-            namesDone = true;
-            for (const EntryDetails& d : batch) EXPECT_TRUE(sizes.emplace(d.index, d.size).second);
+            for (const EntryDetails& d : batch) EXPECT_TRUE(details.emplace(d.index, d).second);
             return true;
         });
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 5u);
+    ASSERT_EQ(details.size(), 5u);
+    std::map<std::string, std::pair<EntryKind, qint64>> found;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const FolderEntry& e = entries[i];
-        const qint64 size = e.detailed ? e.size : sizes.at(i);
-        EXPECT_EQ(size, e.name == "b" ? 0 : 5) << e.name.toStdString();
-        EXPECT_EQ(e.detailed, e.link) << "a link is followed at once, a plain file later";
+        EXPECT_EQ(entries[i].kind, entries[i].name == "sub" ? EntryKind::Folder : EntryKind::File)
+            << "listed first as " << entries[i].name.toStdString();
+        found[entries[i].name.toStdString()] = {details.at(i).kind, details.at(i).size};
     }
+    EXPECT_EQ(found.at("\xAEiados\xBB.txt"), std::make_pair(EntryKind::File, qint64{5}));
+    EXPECT_EQ(found.at("to-it"), std::make_pair(EntryKind::File, qint64{5}));
+    EXPECT_EQ(found.at("b"), std::make_pair(EntryKind::File, qint64{0}));
+    EXPECT_EQ(found.at("to-sub").first, EntryKind::Folder);
 
     FolderModel model;
     ASSERT_TRUE(readWhole(model, dir.path()));
-    const int row = model.rowOfName("®iados».txt");
+    const int row = model.rowOfName("\xAEiados\xBB.txt");
     EXPECT_TRUE(model.entry(row).detailed);
     EXPECT_EQ(model.entry(row).size, 5);
     EXPECT_FALSE(model.data(model.index(row, FolderModel::SizeColumn), Qt::DisplayRole).toString().isEmpty());
