@@ -154,7 +154,8 @@ keys("alt+r")                  # Replace
 wait_for(lambda: os.path.exists(os.path.join(texts, ISO_TARGET)) and
          open(os.path.join(texts, ISO_TARGET), "rb").read() == b"riadok\nnov", "the saved text", seconds=10)
 expected = {ISO_OPENED, ISO_TARGET, b"a.txt"}
-left = {n for n in os.listdir(texts) if not n.endswith(b"~")}
+# The working copy and its lock file stay while the text is open.
+left = {n for n in os.listdir(texts) if not n.endswith(b"~") and not n.endswith(b"~.lock")}
 if left != expected:
     fail(f"names in the folder after Save as: {sorted(left)}")
 if open(os.path.join(texts, ISO_OPENED), "rb").read() != b"riadok\n":
