@@ -49,7 +49,7 @@ FileDialog::FileDialog(QWidget* parent, const FileDialogRequest& request)
     setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     m_ui->acceptButton->setText(save ? QStringLiteral("&Save") : QStringLiteral("&Open"));
     m_ui->errorLabel->setTextFormat(Qt::PlainText);
-    m_completer = new PathCompleter(m_ui->pathEdit, [this] { return folder(); });
+    new PathCompleter(m_ui->pathEdit, [this] { return folder(); });
     setUpList();
     setUpPlaces(request.recentFiles);
     setUpFilters(request.filters);
@@ -62,9 +62,8 @@ FileDialog::FileDialog(QWidget* parent, const FileDialogRequest& request)
     connect(m_ui->homeButton, &QToolButton::clicked, this, [this] { goTo(HomeFolder()); });
     connect(m_ui->hiddenCheck, &QCheckBox::toggled, m_model, &FolderModel::setShowHidden);
 
-    QByteArray start = CleanFolderPath(request.folder.isEmpty() ? g_lastFolder : request.folder, CurrentFolder());
-    if (request.folder.isEmpty() && g_lastFolder.isEmpty()) start = CurrentFolder();
-    goTo(start);
+    const QByteArray start = request.folder.isEmpty() ? g_lastFolder : request.folder;
+    goTo(start.isEmpty() ? CurrentFolder() : CleanFolderPath(start, CurrentFolder()));
     m_ui->nameEdit->setFocus();
     CentreOnScreen(this);
 }
@@ -234,24 +233,23 @@ void FileDialog::tryAccept() {
 
 // Takes name in folder as the choice, or goes into it when it is a folder. Open wants a
 // file that is there; Save as gives a new name without an extension the default one.
-bool FileDialog::chooseName(const QByteArray& inFolder, QByteArray name) {
+void FileDialog::chooseName(const QByteArray& inFolder, QByteArray name) {
     const QByteArray path = JoinName(inFolder, name);
     if (IsFolder(path)) {
         m_ui->nameEdit->clear();
         goTo(path);
-        return false;
+        return;
     }
     const bool there = Exists(path);
     if (m_mode == FileDialogRequest::Mode::Open && !there) {
         say(QString::fromStdString(ReadableName(path.toStdString()) + ": " + EInOutError::messageFor(ENOENT)));
-        return false;
+        return;
     }
     if (m_mode == FileDialogRequest::Mode::Save && !there && !hasExtension(name) && !m_defaultSuffix.isEmpty())
         name += '.' + m_defaultSuffix.toUtf8();
     m_choice = FileChoice{inFolder, name};
     g_lastFolder = inFolder;
     accept();
-    return true;
 }
 
 // Enter acts where the focus is: in the path field it goes to the folder typed, in the list

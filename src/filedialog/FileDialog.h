@@ -17,7 +17,6 @@ class FileDialog;
 namespace kiv {
 
 class FolderModel;
-class PathCompleter;
 
 struct FileDialogRequest {
     enum class Mode { Open, Save };
@@ -61,7 +60,7 @@ private:
     void activated(const QModelIndex& index);
     void pathEntered();
     void tryAccept();
-    bool chooseName(const QByteArray& folder, QByteArray name);
+    void chooseName(const QByteArray& folder, QByteArray name);
     void say(const QString& text);
     QByteArray typedName() const;
 
@@ -69,7 +68,6 @@ private:
     FileDialogRequest::Mode m_mode;
     QString m_defaultSuffix;
     FolderModel* m_model;
-    PathCompleter* m_completer;
     QByteArray m_current;        // bytes of the entry last made current in the list
     QString m_currentShown;      // what the name field was given for it
     int m_scrolled = 0;          // the list's scroll bar before more rows came
