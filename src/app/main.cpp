@@ -1,4 +1,5 @@
 #include "editor/Main.h"
+#include "filedialog/FileDialogPrompts.h"
 #include "platform/Application.h"
 #include "files/FileNames.h"
 #include "base/Memory.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     kiv::InitResources();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/KivEdit.png")));
     kiv::TMainForm form(arguments);
+    kiv::FileDialogPrompts fileDialogs([&form] { return form.RecentFiles; });
     app.setHintDelay(500);
     form.show();
     return app.exec();

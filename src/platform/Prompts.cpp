@@ -3,22 +3,13 @@
 #include "platform/DialogFrame.h"
 #include "platform/CentreOnScreen.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <stdexcept>
+
 namespace kiv {
 namespace {
-
-QStringList qtFilters(const QList<FileFilter>& filters) {
-    QStringList out;
-    for (const FileFilter& f : filters) {
-        QString patterns = f.patterns;
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << f.description + QLatin1String(" (") + patterns.simplified() + QLatin1Char(')');
-    }
-    return out;
-}
 
 void centreOnScreen(QWidget* box) {
     box->adjustSize();
@@ -76,26 +67,24 @@ public:
     }
 
     QString openFileName(QWidget* parent, const QString& folder, const QList<FileFilter>& filters) override {
-        QFileDialog dialog(parent, QString(), folder);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(qtFilters(filters));
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return fileDialogs().openFileName(parent, folder, filters);
     }
 
     QString saveFileName(QWidget* parent, const QList<FileFilter>& filters, const QString& defaultSuffix) override {
-        QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(qtFilters(filters));
-        dialog.setDefaultSuffix(defaultSuffix);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return fileDialogs().saveFileName(parent, filters, defaultSuffix);
     }
+
+private:
+    static FileDialogs& fileDialogs();
 };
 
 Prompts* g_installed = nullptr;
+FileDialogs* g_fileDialogs = nullptr;
+
+FileDialogs& DialogPrompts::fileDialogs() {
+    if (!g_fileDialogs) throw std::logic_error("no file dialog is installed");
+    return *g_fileDialogs;
+}
 
 }  // namespace
 
@@ -106,6 +95,10 @@ Prompts& Prompts::current() {
 
 void Prompts::install(Prompts* prompts) {
     g_installed = prompts;
+}
+
+void Prompts::installFileDialogs(FileDialogs* dialogs) {
+    g_fileDialogs = dialogs;
 }
 
 }  // namespace kiv

@@ -16,6 +16,16 @@ struct FileFilter {
     QString patterns;  // "*.htm; *.html"
 };
 
+// Asks for a file name: the chosen path, or an empty string when the user cancels. The
+// program installs its own dialogs (filedialog/), which list and keep names that are not
+// UTF-8; a path keeps such bytes as U+DC00 + byte.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual QString openFileName(QWidget* parent, const QString& folder, const QList<FileFilter>& filters) = 0;
+    virtual QString saveFileName(QWidget* parent, const QList<FileFilter>& filters, const QString& defaultSuffix) = 0;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -35,6 +45,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const QList<FileFilter>& filters, const QString& defaultSuffix) = 0;
 
     static Prompts& current();
+    // The file dialogs the shown prompts use; nullptr: none (asking for a file name throws).
+    static void installFileDialogs(FileDialogs* dialogs);
     // Replaces the current prompts (tests); nullptr restores the dialogs.
     static void install(Prompts* prompts);
 };
