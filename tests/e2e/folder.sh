@@ -113,7 +113,8 @@ for _ in $(seq 80); do grep -q "draft" "$work/shared/todo.txt~" 2>/dev/null && b
 grep -q "draft plan" "$work/shared/todo.txt~" || fail "no pause save"
 as_mallory bash -c 'cd "$1/shared" && mv todo.txt todo.txt.aside && ln -s "$1/home/id_ed25519" todo.txt' swap "$work"
 close_answering_no
-[ ! -e "$work/shared/todo.txt~" ] || fail "No left a working copy: $(cat "$work/shared/todo.txt~")"
+# The file is somebody's link now: No keeps the window's text in the copy, for the next Open.
+grep -q "draft plan" "$work/shared/todo.txt~" || fail "No dropped the text of a file that was replaced"
 if grep -rqs "PRIVATE KEY" --exclude-dir=home "$work/shared"; then fail "the private key reached the shared folder"; fi
 [ -L "$work/shared/todo.txt" ] || fail "No touched the link at the source's name"
 echo "folder e2e: 2 passed, 0 failed"
