@@ -27,9 +27,12 @@ void Document::forgetIf(const std::string& source) {
 
 bool Document::saveThrough(WorkingCopy& copy, const WriteText& text, const std::function<void()>& sourceWritten,
                            const std::function<bool()>& proceed, const SaveProgress& progress) {
-    return copy.save(text, sourceWritten, proceed, progress, [this, &copy](const SourceState& state) {
+    const bool saved = copy.save(text, sourceWritten, proceed, progress, [this, &copy](const SourceState& state) {
         return m_questions.replaceSource(state, copy.source());
     });
+    if (saved)
+        if (const auto moved = copy.folderMoved()) m_questions.folderMoved(moved->first, moved->second);
+    return saved;
 }
 
 bool Document::save(const std::string& source, const WriteText& text, const std::function<void()>& sourceWritten,

@@ -22,6 +22,9 @@ public:
         virtual LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) = 0;
         // Save (or Save as, into source) found the file no longer what was opened.
         virtual bool replaceSource(const SourceState& state, const std::string& source) = 0;
+        // The text was saved into its folder as it was opened, which was renamed or replaced
+        // since: opened is the path it had, now where that folder is now.
+        virtual void folderMoved(const std::string& opened, const std::string& now) = 0;
         // Save as found a file at its target (held as it will be written).
         virtual bool replaceTarget(const TargetFound& found, const std::string& target) = 0;
     };

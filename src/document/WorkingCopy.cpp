@@ -310,6 +310,18 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     return wc;
 }
 
+std::optional<std::pair<std::string, std::string>> WorkingCopy::folderMoved() const {
+    const std::string opened = m_sourcePlace.folderShown();
+    struct stat there {}, held {};
+    if (::fstat(m_sourcePlace.folder(), &held) != 0) return std::nullopt;
+    if (::stat(opened.c_str(), &there) == 0 && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+        return std::nullopt;
+    char now[4096];
+    const std::string self = "/proc/self/fd/" + std::to_string(m_sourcePlace.folder());
+    const ssize_t n = ::readlink(self.c_str(), now, sizeof now);
+    return std::make_pair(opened, n > 0 ? std::string(now, static_cast<size_t>(n)) : std::string("an unknown place"));
+}
+
 bool WorkingCopy::isSourceAt(const std::string& path) const {
     try {
         const Place place = Place::resolve(path);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kiv {
 
@@ -94,6 +95,9 @@ public:
     // Recover is taken as Cancel.
     static std::unique_ptr<WorkingCopy> claim(const std::string& source, const AskLeftover& ask,
                                               const ConfirmTarget& confirm = {});
+    // Where the folder as opened is now, when its path no longer leads to it (renamed, or
+    // replaced by another folder): {the path as opened, where it is now}.
+    std::optional<std::pair<std::string, std::string>> folderMoved() const;
     // Whether path names this copy's source in the folder as it was opened.
     bool isSourceAt(const std::string& path) const;
     ~WorkingCopy();

@@ -131,6 +131,7 @@ private:
     LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) override;
     bool replaceSource(const SourceState& state, const std::string& source) override;
     bool replaceTarget(const TargetFound& found, const std::string& target) override;
+    void folderMoved(const std::string& opened, const std::string& now) override;
     // Before Save as takes a name that exists; true: go on.
     void schedulePauseSave();
     // Characters that read differently in the file: told once per open, asked before a save.

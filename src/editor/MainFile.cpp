@@ -151,6 +151,13 @@ bool TMainForm::replaceSource(const SourceState& state, const std::string& sourc
     return Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1) == 0;
 }
 
+void TMainForm::folderMoved(const std::string& opened, const std::string& now) {
+    Prompts::current().notice(this, TApplication::instance()->title(),
+                              QStringLiteral("The folder %1 was renamed or replaced since the file was opened; the text "
+                                             "was saved into the folder as it was opened, now at %2.")
+                                  .arg(shown(opened), shown(now)));
+}
+
 bool TMainForm::replaceTarget(const TargetFound& found, const std::string& target) {
     QString text = QStringLiteral("%1 already exists. Replace it?").arg(shown(target));
     if (!found.linkTarget.empty())

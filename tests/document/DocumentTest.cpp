@@ -20,6 +20,8 @@ struct Answers : Document::Questions {
     LeftoverChoice overwriteLeftover(const Leftover&, const std::string&) override { return LeftoverChoice::Cancel; }
     bool replaceSource(const SourceState&, const std::string&) override { return false; }
     bool replaceTarget(const TargetFound&, const std::string&) override { return true; }
+    void folderMoved(const std::string& opened, const std::string& now) override { moved.emplace_back(opened, now); }
+    std::vector<std::pair<std::string, std::string>> moved;
 };
 
 WriteText text(const std::string& bytes) {
@@ -102,6 +104,26 @@ TEST(DocumentSaveAs, OntoTheWindowsOwnFileSavesIt) {
     EXPECT_TRUE(document.saveAs(dir.path("./a.txt"), text("typed"), {}, {}, {}));
     EXPECT_EQ(readBytes(source), "typed");
     EXPECT_FALSE(std::filesystem::exists(source + "~"));
+}
+
+// A folder renamed while its text is open: the text goes into the folder as it was opened,
+// and the user is told where that is now.
+TEST(Document, SaveTellsWhenTheFolderWasRenamedSinceTheOpen) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path("team"));
+    const std::string source = dir.write("team/a.txt", "file\n");
+    Answers answers;
+    Document document(answers);
+    ASSERT_TRUE(document.open(source, {}, {}, {}));
+    EXPECT_TRUE(document.save(source, text("one"), {}, {}, {}));
+    EXPECT_TRUE(answers.moved.empty());
+    std::filesystem::rename(dir.path("team"), dir.path("team.old"));
+    std::filesystem::create_directory(dir.path("team"));  // somebody's own folder at the name
+    EXPECT_TRUE(document.save(source, text("two"), {}, {}, {}));
+    EXPECT_EQ(readBytes(dir.path("team.old/a.txt")), "two");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("team/a.txt")));
+    ASSERT_EQ(answers.moved.size(), 1u);
+    EXPECT_EQ(answers.moved[0], std::make_pair(dir.path("team"), dir.path("team.old")));
 }
 
 }  // namespace
