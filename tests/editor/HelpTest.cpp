@@ -123,6 +123,24 @@ TEST_F(Help, ContentsListEveryTopicAndLinksLead) {
     EXPECT_EQ(shown(), HelpFile::ContentsContext);
 }
 
+TEST_F(Help, TheArrowsMoveACaretAndTabTellsTheLinkItReaches) {
+    THelpWindow* window = THelpWindow::ShowTopic(10);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTextBrowser* text = window->browser();
+    text->setFocus();
+    text->moveCursor(QTextCursor::Start);
+    const int start = text->textCursor().position();
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_GT(text->textCursor().position(), start);
+    for (const char* description : {"Contents link", "Related topics: Clipboard menu link"}) {
+        QTest::keyClick(text, Qt::Key_Tab);
+        EXPECT_EQ(text->accessibleDescription(), QString::fromUtf8(description));
+        EXPECT_EQ(QApplication::focusWidget(), text);
+    }
+    window->followLink(QUrl(QStringLiteral("topic:22")));
+    EXPECT_EQ(text->accessibleDescription(), QString());  // a new page: its first link is told again
+}
+
 TEST_F(Help, BackAndForwardRetraceTheLinksFollowed) {
     THelpWindow* window = THelpWindow::ShowContents();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
