@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +74,8 @@ private:
     // while the bar itself had the keyboard), closes it and leaves the bar: the keyboard
     // goes back to the control it came from, and a reader hears that.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) m_shown.start();
+        if (altJustAfterOpening(event)) return true;
         if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
         static_cast<QMenu*>(watched)->hide();
         QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -82,13 +85,25 @@ private:
         return true;
     }
 
+    // Alt pressed in an open menu closes it. When Alt and a letter come all at once (a fast
+    // typist, a braille display, keys passed on by a screen reader), the menu they open gets
+    // an Alt press of theirs as it opens and would close at once: for a moment it takes none.
+    bool altJustAfterOpening(QEvent* event) const {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return (key == Qt::Key_Alt || key == Qt::Key_Meta) && m_shown.isValid() && m_shown.elapsed() < AltSettleMs;
+    }
+
     // The control of the window that last had the keyboard, other than the bar and its menus.
     void keepWorkPlace(QWidget*, QWidget* now) {
         if (now && now->window() == m_bar->window() && now != m_bar && !qobject_cast<QMenu*>(now)) m_work = now;
     }
 
+    static constexpr qint64 AltSettleMs = 300;
+
     QMenuBar* m_bar;
     QPointer<QWidget> m_work;
+    QElapsedTimer m_shown;  // since a menu of the bar last opened
 };
 
 }  // namespace

@@ -318,10 +318,8 @@ for speed, held in SPEEDS:
         fail(f"Alt+T {speed}: the menu opened at {entry!r}")
     closed = [e for e in events if e.type.startswith("object:state-changed:showing") and not e.detail1
               and e.source.getRole() == pyatspi.ROLE_POPUP_MENU]
-    if closed and not held:
-        # Known and still open: keys that come all at once (Alt, T, T let go, Alt let go
-        # with no pause) close the menu again as soon as it opens. Reported, not failed.
-        print(f"note: Alt+T {speed}: the menu closed again by itself", flush=True)
+    if closed:  # keys sent all at once bring an Alt press of theirs to the menu they open
+        fail(f"Alt+T {speed}: the menu closed again by itself")
         continue
     events.clear()
     press("Escape", held)

@@ -1,5 +1,6 @@
 // Escape in a menu of the bar leaves the bar, however the menu was opened: the keyboard
-// goes back to the control it came from, and typing goes on there.
+// goes back to the control it came from, and typing goes on there. An Alt press that comes
+// with the keys that open a menu does not close it.
 #include "platform/MenuKeys.h"
 
 #include <QApplication>
@@ -54,6 +55,17 @@ TEST_P(MenuBarEscape, GoesBackToTheText) {
     ASSERT_EQ(QApplication::focusWidget(), m_edit);
     QTest::keyClicks(m_edit, "x");
     EXPECT_EQ(m_edit->text(), QStringLiteral("x"));
+}
+
+TEST_F(MenuBarEscape, AnAltPressThatComesWithTheOpeningKeysLeavesTheMenuOpen) {
+    QTest::keyClick(m_window.focusWidget(), Qt::Key_T, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, m_text);
+    QTest::keyClick(menu, Qt::Key_Alt, Qt::AltModifier);  // keys sent all at once
+    EXPECT_TRUE(m_text->isVisible());
+    QTest::qWait(400);
+    QTest::keyClick(menu, Qt::Key_Alt, Qt::AltModifier);  // Alt pressed on its own later
+    EXPECT_FALSE(m_text->isVisible());
 }
 
 void pressF10(QMainWindow& window) {
