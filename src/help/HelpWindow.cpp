@@ -1,5 +1,7 @@
 #include "help/HelpWindow.h"
 
+#include "help/HelpText.h"
+
 #include "platform/Application.h"
 #include "platform/CentreOnScreen.h"
 #include "platform/ReaderNotice.h"
@@ -12,8 +14,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace kiv {
 namespace {
@@ -46,25 +46,6 @@ QString BodyHtml(const QString& text) {
     return html;
 }
 
-// Tab and Shift+Tab move from link to link, selecting each; the window is told of each
-// link reached.
-class HelpText : public QTextBrowser {
-public:
-    HelpText(QWidget* parent, std::function<void()> linkReached)
-        : QTextBrowser(parent), m_linkReached(std::move(linkReached)) {}
-
-protected:
-    bool focusNextPrevChild(bool next) override {
-        const QTextCursor before = textCursor();
-        if (!QTextBrowser::focusNextPrevChild(next)) return false;
-        if (textCursor() != before) m_linkReached();
-        return true;
-    }
-
-private:
-    std::function<void()> m_linkReached;
-};
-
 }  // namespace
 
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -72,9 +53,6 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(TApplication::instance()->title() + QStringLiteral(" Help"));
     m_browser = new HelpText(this, [this] { tellLink(); });
-    m_browser->setOpenLinks(false);
-    // A caret that the arrows move, so that a reader reads the line it reaches.
-    m_browser->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     m_browser->setAccessibleName(windowTitle());
     auto* backButton = new QToolButton(this);
     backButton->setText(QStringLiteral("&Back"));
