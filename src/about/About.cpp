@@ -33,6 +33,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
                                                   "with the mail program you use.")
                                        .arg(m_ui->EmailUrl->Url));
     };
+    // The link is reached from OK with Tab and read with its label.
+    m_ui->EMailLabel->setBuddy(m_ui->EmailUrl);
     m_ui->OkButton->setFocus();
 }
 
@@ -53,6 +55,9 @@ TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::FormActivate() {
     m_ui->VersionLabel->setText(QStringLiteral("Version 3.01"));
+    // A reader speaks a box's name and those of its labels that hold three words or more:
+    // the version, shorter, goes with the name.
+    setAccessibleName(windowTitle() + QStringLiteral(", ") + m_ui->VersionLabel->text());
 }
 
 void TAboutBox::changeEvent(QEvent* event) {

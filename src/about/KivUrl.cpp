@@ -5,7 +5,10 @@
 #include "platform/Application.h"
 #include "platform/Shell.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace kiv {
 
@@ -36,6 +39,8 @@ TKivUrl::TKivUrl(QWidget* parent) : QLabel(parent) {
     f.setUnderline(true);
     setFont(f);
     setFontColor(clBlue);
+    // Tab reaches the link, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TKivUrl::~TKivUrl() = default;
@@ -101,6 +106,26 @@ void TKivUrl::mouseReleaseEvent(QMouseEvent* event) {
         }
     }
     MouseUp(event->button(), event->modifiers(), position);
+}
+
+void TKivUrl::keyPressEvent(QKeyEvent* event) {
+    // Enter or Space on the focused link opens it as a click does.
+    const bool opens = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (opens && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        event->accept();
+        Click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TKivUrl::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 }  // namespace kiv

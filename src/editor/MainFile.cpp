@@ -13,6 +13,7 @@
 #include "files/FileNames.h"
 #include "base/Memory.h"
 #include "platform/Prompts.h"
+#include "platform/ReaderNotice.h"
 #include "base/ReadableName.h"
 
 #include <QDateTime>
@@ -253,7 +254,10 @@ bool TMainForm::saveWithProgress(
                 progress.setCancellable(stoppable);
                 progress.advance(pass == SavePass::Copy ? 0 : 1, done);
             });
-        if (saved) m_saveFailureTold = false;
+        if (saved) {
+            m_saveFailureTold = false;
+            TellReader(QStringLiteral("Saved"));
+        }
         return saved;
     } catch (const OperationCancelled&) {
         return false;  // the source as it was, the text and its modified flag kept: nothing to say

@@ -6,6 +6,7 @@
 #include "search/SearchDialogs.h"
 #include "platform/Application.h"
 #include "platform/Prompts.h"
+#include "platform/ReaderNotice.h"
 #include "ui_Main.h"
 
 #include <QScopedValueRollback>
@@ -72,6 +73,7 @@ void TMainForm::ReplaceNotify() {
             replaced = ReplaceAllInEdit(*EditWnd, findText, replaceText, options, progress);
         });
         if (replaced > 0) EditWnd->ensureCursorVisible();
+        TellReader(QStringLiteral("%1 replaced").arg(replaced));
         return;
     }
     bool found = false;

@@ -1,10 +1,15 @@
 #include "help/HelpWindow.h"
 
+#include "help/HelpText.h"
+
 #include "platform/Application.h"
 #include "platform/CentreOnScreen.h"
+#include "platform/ReaderNotice.h"
 
 #include <QPointer>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -14,6 +19,7 @@ namespace kiv {
 namespace {
 
 QPointer<THelpWindow> g_window;
+const QString RelatedTopics = QStringLiteral("Related topics");
 
 QString TopicLink(const HelpTopic& topic) {
     return QStringLiteral("<a href=\"topic:%1\">%2</a>").arg(topic.context).arg(topic.title.toHtmlEscaped());
@@ -46,8 +52,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(TApplication::instance()->title() + QStringLiteral(" Help"));
-    m_browser = new QTextBrowser(this);
-    m_browser->setOpenLinks(false);
+    m_browser = new HelpText(this, [this] { tellLink(); });
     m_browser->setAccessibleName(windowTitle());
     auto* backButton = new QToolButton(this);
     backButton->setText(QStringLiteral("&Back"));
@@ -116,6 +121,20 @@ void THelpWindow::followLink(const QUrl& link) {
     else if (link.toString() == QLatin1String("contents")) navigate(HelpFile::ContentsContext);
 }
 
+void THelpWindow::tellLink() {
+    const QTextCursor cursor = m_browser->textCursor();
+    if (!cursor.hasSelection()) return;
+    QTextCursor first = cursor;
+    first.setPosition(cursor.selectionStart() + 1);  // the format of the character before
+    if (!first.charFormat().isAnchor()) return;
+    const QTextCursor related = m_browser->document()->find(RelatedTopics);
+    const QString section = !related.isNull() && related.position() < cursor.position() ? RelatedTopics + QStringLiteral(": ")
+                                                                                         : QString();
+    const QString link = section + cursor.selectedText() + QStringLiteral(" link");
+    m_browser->setAccessibleDescription(link);
+    TellReader(link);
+}
+
 void THelpWindow::navigate(int32_t context) {
     const int32_t left = m_shown;
     showPage(context);
@@ -161,11 +180,12 @@ void THelpWindow::showPage(int32_t context) {
         if (!topic.related.empty()) {
             QStringList links;
             for (int32_t related : topic.related) links << TopicLink(m_file.topic(related));
-            html += QStringLiteral("<p><b>Related topics</b></p><ul><li>%1</li></ul>")
-                        .arg(links.join(QStringLiteral("</li><li>")));
+            html += QStringLiteral("<p><b>%1</b></p><ul><li>%2</li></ul>")
+                        .arg(RelatedTopics, links.join(QStringLiteral("</li><li>")));
         }
     }
     m_browser->setHtml(html);
+    m_browser->setAccessibleDescription(QString());
     m_shown = context;
 }
 

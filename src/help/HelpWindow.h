@@ -42,6 +42,9 @@ private:
     // Shows the last page of from and keeps the page left at the end of to.
     void retrace(std::vector<int32_t>& from, std::vector<int32_t>& to);
     void updateButtons();
+    // A link reached with the keyboard is told to a reader as a notice, with the list it
+    // stands in ("Related topics: The editing area link"), and kept as the text's description.
+    void tellLink();
 
     HelpFile m_file;
     QTextBrowser* m_browser = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Beep.h"
 #include "platform/ButtonKeys.h"
+#include "platform/CurrentItemOnArrival.h"
 #include "ui_Locale.h"
 #include "platform/CentreOnScreen.h"
 
@@ -49,6 +50,7 @@ TLanguageEditorForm::TLanguageEditorForm(QWidget* owner)
     m_ui->SaveButton->installEventFilter(this);
     FocusedButtonsTakeEnter(this);
     NameEditableCombos(this);
+    ReadCurrentItemOnArrival(m_ui->ItemsList);
 
     m_fontDialog = new QFontDialog(this);
     m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
@@ -77,6 +79,9 @@ void TLanguageEditorForm::showEvent(QShowEvent* event) {
 void TLanguageEditorForm::FormActivate() {
     m_ui->SourceData->setText(SourceLanguage);
     m_ui->TargetData->setText(TargetLanguage);
+    // Each text is read with its language, as the labels above it show.
+    m_ui->SourceEdit->setAccessibleName(m_ui->SourceLabel->text() + QLatin1Char(' ') + SourceLanguage);
+    m_ui->TargetEdit->setAccessibleName(m_ui->TargetLabel->text() + QLatin1Char(' ') + TargetLanguage);
     Registry = std::make_unique<TRegistry>();
     LoadSections();
     SectionComboChange();

@@ -2,6 +2,7 @@
 
 #include "languages/LanguageStore.h"
 #include "platform/ButtonKeys.h"
+#include "platform/CurrentItemOnArrival.h"
 #include "ui_SelLangDlg.h"
 #include "platform/CentreOnScreen.h"
 
@@ -28,6 +29,7 @@ TSelectLanguageDialog::TSelectLanguageDialog(QWidget* owner)
     });
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     FocusedButtonsTakeEnter(this);
+    ReadCurrentItemOnArrival(m_ui->LangList);
     CentreOnScreen(this);
 }
 

@@ -3,6 +3,7 @@
 #include "languages/LanguageStore.h"
 #include "platform/AccessibleNames.h"
 #include "platform/ButtonKeys.h"
+#include "platform/CurrentItemOnArrival.h"
 #include "platform/Prompts.h"
 #include "ui_TwoLangDlg.h"
 #include "platform/CentreOnScreen.h"
@@ -32,6 +33,7 @@ TTwoLanguageDialog::TTwoLanguageDialog(QWidget* owner)
     m_ui->TemplateCombo->setFocus();
     FocusedButtonsTakeEnter(this);
     NameEditableCombos(this);
+    ReadChoiceChanges(m_ui->TemplateCombo);
 }
 
 TTwoLanguageDialog::~TTwoLanguageDialog() = default;

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "base/Errors.h"
+#include "platform/LineEditAccessible.h"
 #include "platform/MenuAccessible.h"
 #include "platform/Prompts.h"
 
@@ -12,6 +13,7 @@ namespace kiv {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallMenuAccessible();
+    InstallLineEditAccessible();
 }
 
 TApplication::~TApplication() = default;

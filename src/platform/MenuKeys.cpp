@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,6 +42,8 @@ public:
         f10->setShortcutContext(Qt::WindowShortcut);
         bar->window()->addAction(f10);
         connect(f10, &QAction::triggered, this, &MenuBarKeys::openFirstMenu);
+        connect(qApp, &QApplication::focusChanged, this, &MenuBarKeys::keepWorkPlace);
+        m_work = bar->window()->focusWidget();
         for (QAction* item : bar->actions()) {
             QMenu* menu = item->menu();
             if (!menu) continue;
@@ -55,8 +58,6 @@ private:
         for (QAction* item : m_bar->actions()) {
             QMenu* menu = item->menu();
             if (!menu || !item->isVisible() || !item->isEnabled()) continue;
-            m_byF10 = true;
-            m_focus = QApplication::focusWidget();
             m_bar->setActiveAction(item);
             menu->setActiveAction(firstEntry(menu));
             return;
@@ -69,27 +70,40 @@ private:
         if (focus && !qobject_cast<QMenuBar*>(focus)) tellFocusBack(focus);
     }
 
+    // Escape in a menu of the bar, however it was opened (F10, Alt and a letter, or F10
+    // while the bar itself had the keyboard), closes it and leaves the bar: the keyboard
+    // goes back to the control it came from, and a reader hears that.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_byF10) return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            m_byF10 = false;
-            static_cast<QMenu*>(watched)->hide();
-            if (m_focus) m_focus->setFocus(Qt::PopupFocusReason);
-            tellFocusBack(m_focus);
-            return true;
-        }
-        // Moving to the next menu of the bar hides this one: the bar is left only when no
-        // menu of it is open any more.
-        if (event->type() == QEvent::Hide)
-            QTimer::singleShot(0, this, [this] {
-                if (!m_bar->activeAction()) m_byF10 = false;
-            });
-        return false;
+        if (event->type() == QEvent::Show) m_shown.start();
+        if (altJustAfterOpening(event)) return true;
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        static_cast<QMenu*>(watched)->hide();
+        QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_bar, &leave);  // the bar gives up the keyboard it took
+        if (m_work && QApplication::focusWidget() != m_work) m_work->setFocus(Qt::PopupFocusReason);
+        tellFocusBack(m_work);
+        return true;
     }
 
+    // Alt pressed in an open menu closes it. When Alt and a letter come all at once (a fast
+    // typist, a braille display, keys passed on by a screen reader), the menu they open gets
+    // an Alt press of theirs as it opens and would close at once: for a moment it takes none.
+    bool altJustAfterOpening(QEvent* event) const {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return (key == Qt::Key_Alt || key == Qt::Key_Meta) && m_shown.isValid() && m_shown.elapsed() < AltSettleMs;
+    }
+
+    // The control of the window that last had the keyboard, other than the bar and its menus.
+    void keepWorkPlace(QWidget*, QWidget* now) {
+        if (now && now->window() == m_bar->window() && now != m_bar && !qobject_cast<QMenu*>(now)) m_work = now;
+    }
+
+    static constexpr qint64 AltSettleMs = 300;
+
     QMenuBar* m_bar;
-    bool m_byF10 = false;
-    QPointer<QWidget> m_focus;  // where F10 was pressed
+    QPointer<QWidget> m_work;
+    QElapsedTimer m_shown;  // since a menu of the bar last opened
 };
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace kiv {
 // reader that the focus is back.
 QAction* ExecContextMenu(QMenu* menu, const QPoint& at);
 
-// F10 opens the bar's first menu at its first entry; Escape in a menu opened so closes it
-// and leaves the focus where it was. Each menu of the bar is named after its caption. A
+// F10 opens the bar's first menu at its first entry; Escape in any menu of the bar closes it
+// and leaves the bar, the focus back where it was before the bar took the keyboard. Each menu of the bar is named after its caption. A
 // command chosen in a bar's menu tells the reader that the focus is back where it is.
 void InstallMenuBarKeys(QMenuBar* bar);
 

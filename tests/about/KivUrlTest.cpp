@@ -62,6 +62,19 @@ TEST(KivUrl, ConstructionGivesTheLinkLook) {
     EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
+TEST(KivUrl, EnterOrSpaceOnTheFocusedLinkOpensItAsAClickDoes) {
+    RecordingShell shell;
+    TKivUrl label;
+    EXPECT_EQ(label.focusPolicy(), Qt::TabFocus);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&label, key);
+    QTest::keyClick(&label, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(&label, Qt::Key_A);
+    EXPECT_EQ(shell.opened.size(), 3);
+    label.setEnabled(false);
+    QTest::keyClick(&label, Qt::Key_Return);
+    EXPECT_EQ(shell.opened.size(), 3);
+}
+
 TEST(KivUrl, ColoursKeepRedInTheLowByte) {
     EXPECT_EQ(ToQColor(clPurple), QColor(128, 0, 128));
     EXPECT_EQ(ToQColor(0x0080FF), QColor(255, 128, 0));

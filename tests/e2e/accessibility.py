@@ -53,6 +53,28 @@ def keys(*names):
     time.sleep(0.4)
 
 
+def press(name, held):
+    """One key at a typist's speed: instantly (held 0) or held down for `held` seconds."""
+    if held:
+        subprocess.run(["xdotool", "keydown", name], check=True)
+        time.sleep(held)
+        subprocess.run(["xdotool", "keyup", name], check=True)
+    else:
+        subprocess.run(["xdotool", "key", "--delay", "0", name], check=True)
+
+
+SPEEDS = [("instantly", 0), ("held 40 ms", 0.04)]
+
+
+def answers(where, ask):
+    """A reader's question that does not come back within seconds stops the program."""
+    try:
+        return ask()
+    except Exception as error:
+        fail(f"{where}: no answer ({error})")
+        return None
+
+
 def pump(seconds):
     # Lets the listener see the events the program sent meanwhile.
     end = time.time() + seconds
@@ -281,8 +303,38 @@ keys("x")
 if text.getText(caret, caret + 1) != "x":
     fail(f"F10, Escape, x: the text at the caret reads {text.getText(caret, caret + 3)!r}")
 keys("BackSpace")
-menu_opens("Alt+T", ["alt+t"], "Uložiť na server", "Text")
-keys("Escape", "Escape")
+# Alt+T opens the Text menu and Escape there goes back to the text, whose keys then work,
+# with the keys pressed instantly and held as a hand holds them.
+for speed, held in SPEEDS:
+    focus_main()
+    time.sleep(1)  # the window's activation comes late, and it closes a menu opened before it
+    pump(0.5)  # the events of the steps before
+    events.clear()
+    press("alt+t", held)
+    wait_for(focused_menu_item, f"Alt+T {speed}: a focused entry", seconds=5)
+    pump(0.5)
+    entry = [e.source.name for e in events if focused(e) and e.source.getRole() == pyatspi.ROLE_MENU_ITEM][-1]
+    if entry != "Uložiť na server":
+        fail(f"Alt+T {speed}: the menu opened at {entry!r}")
+    closed = [e for e in events if e.type.startswith("object:state-changed:showing") and not e.detail1
+              and e.source.getRole() == pyatspi.ROLE_POPUP_MENU]
+    if closed:  # keys sent all at once bring an Alt press of theirs to the menu they open
+        fail(f"Alt+T {speed}: the menu closed again by itself")
+        continue
+    events.clear()
+    press("Escape", held)
+    for _ in range(25):
+        pump(0.2)
+        if any(focused(e) for e in events):
+            break
+    pump(0.3)
+    back = [describe(e) for e in events if focused(e)]
+    if not back or any(b[1] != "text" for b in back):
+        fail(f"Alt+T {speed}, Escape: the focus went to {back}")
+    press("ctrl+End", held)
+    time.sleep(0.3)
+    if text.caretOffset != text.characterCount:
+        fail(f"Alt+T {speed}, Escape, Ctrl+End: the caret is at {text.caretOffset} of {text.characterCount}")
 
 
 def command_returns_to_text(where, open_keys, key):
@@ -327,8 +379,59 @@ if passed != ["Šťastný", "žiak", "rixadok"]:  # "x" was typed into "riadok" 
 for where, open_keys in [("Replace", ["ctrl+r"]), ("Tabulation", ["Menu", "t"])]:
     close(open_dialog(where, *open_keys))
 
+
+def notice(where, words):
+    """A notice for a reader: a notification that shows with the words, and nothing to dismiss."""
+    for _ in range(25):
+        pump(0.2)
+        said = [e.source.name for e in events if e.type.startswith("object:state-changed:showing") and e.detail1
+                and e.source.getRole() == pyatspi.ROLE_NOTIFICATION]
+        if said:
+            break
+    if len(said) != 1 or not re.fullmatch(words, said[0]):
+        fail(f"{where}: the notices were {said}")
+
+
+# Replace all, then Save, each tell a reader what they did.
+replace = open_dialog("Replace all", "ctrl+r")
+subprocess.run(["xdotool", "type", "--delay", "30", "x"], check=True)
+keys("Tab")
+subprocess.run(["xdotool", "type", "--delay", "30", "x"], check=True)
+events.clear()
+keys("alt+a")
+notice("Replace all", r"\d+ replaced")  # from the caret on
+close(replace)
+focus_main()
+events.clear()
+keys("ctrl+s")
+notice("Save", "Saved")
+if active_window() is not None:
+    fail(f"Save: a window is left to dismiss: {active_window().name!r}")
+
 find = open_dialog("Find", "ctrl+f")
-subprocess.run(["xdotool", "type", "--delay", "30", "zzz"], check=True)
+for _ in range(3):
+    press("z", 0)
+time.sleep(0.4)
+field = next((n for n in walk(find) if n.getRole() == pyatspi.ROLE_TEXT
+              and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+if field is None:
+    fail("Find: no focused text field")
+else:
+    typed = field.queryText()
+    if typed.getText(0, -1) != "zzz":
+        fail(f"Find: typed instantly, the field holds {typed.getText(0, -1)!r}")
+    # A reader speaks a field run by run of its attributes, and asks for the word at its end.
+    for offset in (0, 3):
+        run = answers(f"Find: attribute run at {offset}", lambda: typed.getAttributeRun(offset, False))
+        if run is not None and typed.getText(run[1], run[2]) != "zzz":
+            fail(f"Find: the attribute run at {offset} reads {typed.getText(run[1], run[2])!r}")
+    for boundary in (pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END, pyatspi.TEXT_BOUNDARY_SENTENCE_START):
+        word = answers(f"Find: word at the end ({boundary})", lambda: typed.getTextAtOffset(3, boundary))
+        if word is not None and word[0] != "zzz":
+            fail(f"Find: the word at the field's end is {word}")
+    keys("End")
+    if typed.caretOffset != 3:  # the program still takes keys
+        fail(f"Find: after the questions, End leaves the caret at {typed.caretOffset}")
 keys("Return")
 notice = wait_for(lambda: (w := active_window()) and w.name != find.name and w or None, "the not-found notice")
 check_names(notice, "notice")
@@ -337,31 +440,83 @@ if not any(n.getRole() == pyatspi.ROLE_LABEL and n.name for n in walk(notice)):
 close(notice, "Return")
 close(find)
 
+def focused_now(where, role):
+    """The object of the role that the last focus event named, once the events are in."""
+    pump(0.5)
+    last = [e.source for e in events if focused(e)][-1:]
+    if not last or last[0].getRole() != role:
+        fail(f"{where}: the focus went last to {[(n.getRoleName(), n.name) for n in last]}")
+        return None
+    return last[0]
+
+
 chooser = open_dialog("Languages for the editor", "Menu", "l")
+if chooser.name != "Choose Language for editor":
+    fail(f"Languages for the editor: the window reads {chooser.name!r}")
+events.clear()
+keys("Down")  # the template box, closed: the arrows change its choice, which is read
+choice = focused_now("Languages for the editor, Down in the template box", pyatspi.ROLE_LIST_ITEM)
+if choice is not None and choice.name != "Russian":
+    fail(f"Languages for the editor: Down in the template box reads {choice.name!r}")
+keys("Up")
 keys("Tab", "Down", "Return")  # edit the next language of the list
 editor = wait_for(lambda: (w := active_window()) and w.name != chooser.name and w or None, "the language editor")
 check_names(editor, "Language editor")
+events.clear()
+keys("Tab")  # from the sections to the items: the current item is read on arrival
+item = focused_now("Language editor, Tab to the items", pyatspi.ROLE_LIST_ITEM)
+if item is not None and not item.name:
+    fail("Language editor: the current item has no name")
+events.clear()
+keys("Tab")  # the source text, read only
+source = focused_now("Language editor, Tab to the source text", pyatspi.ROLE_TEXT)
+if source is not None:
+    state = source.getState()
+    if not state.contains(pyatspi.STATE_READ_ONLY) or state.contains(pyatspi.STATE_EDITABLE) \
+            or not source.name.startswith("Source: "):
+        fail(f"Language editor: the source text {source.name!r} is not read only")
 close(editor)
 
+events.clear()
 languages = open_dialog("Select language", "Menu", "g")
-cells = [n.name for n in walk(languages) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-if not any(cells):
-    fail(f"Select language: the rows read {cells}")
+cell = focused_now("Select language: on arrival", pyatspi.ROLE_TABLE_CELL)
+if cell is not None and cell.name != "English":
+    fail(f"Select language: on arrival the current language reads {cell.name!r}")
 close(languages)
 
 about = open_dialog("About", "Menu", "b")
+if "Version 3.01" not in about.name:
+    fail(f"About: the box reads {about.name!r}")
 links = [n for n in walk(about) if n.getRole() == pyatspi.ROLE_LINK]
 if not links:
     fail("About: no link")
 for link in links:
     if not re.match(r"(mailto|http|ftp|file):.", link.description or ""):
         fail(f"About: the link {link.name!r} tells no address: {link.description!r}")
-close(about, "Return")  # the box has no cancel button
+events.clear()
+keys("Tab")
+link = focused_now("About, Tab", pyatspi.ROLE_LINK)
+if link is not None and not link.description.startswith("mailto:"):
+    fail(f"About: Tab reached {link.name!r}, which tells {link.description!r}")
+close(about, "Escape")  # the box has no cancel button: Escape leaves it open
+if active_window() is None or "About" not in active_window().name:
+    fail("About: Escape closed the box")
+keys("Tab", "Return")  # back on OK
 
 help_window = open_dialog("Help", "Menu", "c")
-help_texts = [n.queryText() for n in walk(help_window) if "Text" in n.get_interfaces()]
-if not any(t.characterCount > 100 for t in help_texts):
+help_texts = [n for n in walk(help_window) if "Text" in n.get_interfaces() and n.queryText().characterCount > 100]
+if not help_texts:
     fail("Help: no readable text")
+else:
+    # The arrows move a caret through the text, and Tab tells the link it reaches.
+    page = help_texts[0].queryText()
+    before = page.caretOffset
+    keys("Down", "Down")
+    if page.caretOffset <= before:
+        fail(f"Help: Down left the caret at {page.caretOffset}")
+    keys("Tab")
+    if not help_texts[0].description.endswith(" link"):
+        fail(f"Help: Tab to a link tells {help_texts[0].description!r}")
 close(help_window)
 
 print(f"accessibility: {len(failures)} failed", flush=True)

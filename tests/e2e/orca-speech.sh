@@ -2,7 +2,9 @@
 # By hand, not in the test run: what a screen reader says for each key. Starts Xvfb, the
 # accessibility bus, Orca (Debian's `orca`, speech server off, every utterance in its
 # debug log) and the program on a Slovak text, sends one xdotool key line per step and
-# prints what Orca spoke for it. A step "rightclick" clicks the right mouse button in the text.
+# prints what Orca spoke for it. A step "rightclick" clicks the right mouse button in the text,
+# a step "main" gives the main window the focus again (there is no window manager to do it
+# when a dialog closes).
 #   tests/e2e/orca-speech.sh build/kivedit WORK <<<$'shift+F10\nEscape\nrightclick\nEscape'
 set -euo pipefail
 command -v orca >/dev/null || { echo "orca is not installed (apt-get install orca)"; exit 1; }
@@ -31,6 +33,8 @@ while read -r keys; do
   echo "$(date +%H:%M:%S.%N | cut -c1-15) $keys" >>"$work/marks"
   if [ "$keys" = rightclick ]; then
     xdotool mousemove --window "$window" 300 200 click 3
+  elif [ "$keys" = main ]; then
+    xdotool windowfocus --sync "$window"
   else
     xdotool key --delay 80 $keys
   fi

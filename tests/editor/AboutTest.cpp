@@ -5,6 +5,7 @@
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -162,6 +163,30 @@ TEST(AboutBox, EscapeDoesNotCloseIt) {
         QTest::keyClick(c.get<TBitBtn>("OkButton"), Qt::Key_Space);
     });
     EXPECT_EQ(result, mrOk);
+}
+
+TEST(AboutBox, TabReachesTheLinkWhereEnterOpensMailAndTheReaderHearsTheVersion) {
+    test::RecordingShell shell;
+    TAboutBox box;
+    RunModal(box, [](TAboutBox& b) {
+        Controls c(b);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&b)->text(QAccessible::Name),
+                  QStringLiteral("About KIV Editor, Version 3.01"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* link = c.get<TKivUrl>("EmailUrl");
+        ASSERT_EQ(QApplication::focusWidget(), link);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link);
+        EXPECT_EQ(iface->role(), QAccessible::Link);
+        EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("mailto:") + link->Url);
+        const auto labels = iface->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name).trimmed(), QStringLiteral("Email:"));
+        QTest::keyClick(link, Qt::Key_Return);
+        EXPECT_TRUE(b.isVisible());
+        QTest::keyClick(link, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c.get<TBitBtn>("OkButton"));
+    });
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("mailto:") + Controls(box).get<TKivUrl>("EmailUrl")->Url});
 }
 
 TEST(AboutBox, ClickOnTheAddressOpensMailAndKeepsTheBoxOpen) {

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -121,6 +122,46 @@ TEST_F(Help, ContentsListEveryTopicAndLinksLead) {
     EXPECT_TRUE(window->browser()->toHtml().contains(QLatin1String("topic:22")));  // the related topic
     window->followLink(QUrl(QStringLiteral("contents")));
     EXPECT_EQ(shown(), HelpFile::ContentsContext);
+}
+
+TEST_F(Help, TheArrowsMoveACaretAndTabTellsTheLinkItReaches) {
+    THelpWindow* window = THelpWindow::ShowTopic(10);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTextBrowser* text = window->browser();
+    text->setFocus();
+    text->moveCursor(QTextCursor::Start);
+    const int start = text->textCursor().position();
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_GT(text->textCursor().position(), start);
+    for (const char* description : {"Contents link", "Related topics: Clipboard menu link"}) {
+        QTest::keyClick(text, Qt::Key_Tab);
+        EXPECT_EQ(text->accessibleDescription(), QString::fromUtf8(description));
+        EXPECT_EQ(QApplication::focusWidget(), text);
+    }
+    window->followLink(QUrl(QStringLiteral("topic:22")));
+    EXPECT_EQ(text->accessibleDescription(), QString());  // a new page: its first link is told again
+}
+
+TEST_F(Help, AReaderReadsThePageAsAReadOnlyDocumentByLineAndWord) {
+    THelpWindow* window = THelpWindow::ShowTopic(10);
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(window->browser());
+    ASSERT_TRUE(page && page->textInterface());
+    EXPECT_EQ(page->role(), QAccessible::Document);
+    EXPECT_TRUE(page->state().readOnly);
+    QAccessibleTextInterface* text = page->textInterface();
+    const QString all = text->text(0, -1);
+    const int typeHere = int(all.indexOf(QLatin1String("Type here.")));
+    ASSERT_GE(typeHere, 0) << all.toStdString();
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(typeHere + 2, QAccessible::LineBoundary, &start, &end), QStringLiteral("Type here.\n"));
+    EXPECT_EQ(text->textAtOffset(typeHere + 6, QAccessible::WordBoundary, &start, &end), QStringLiteral("here."));
+    EXPECT_EQ(text->textAfterOffset(typeHere, QAccessible::LineBoundary, &start, &end).trimmed(),
+              QStringLiteral("Related topics"));
+    const int count = text->characterCount();
+    EXPECT_EQ(count, int(all.size()));
+    EXPECT_FALSE(text->textAtOffset(count, QAccessible::WordBoundary, &start, &end).isEmpty());
+    text->attributes(count / 2, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, count));
 }
 
 TEST_F(Help, BackAndForwardRetraceTheLinksFollowed) {
