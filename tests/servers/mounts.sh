@@ -19,6 +19,9 @@
 # Servers listen on 127.0.0.1 only: sshd on the machine's, Samba and NFS on that of a network
 # namespace of their own. down undoes up
 # from what up recorded (DIR/undo), last step first, and is safe to run twice.
+#
+# ROWS, a list of row names split by spaces (ROWS="sshfs-idmap gvfs-smb"), makes only the
+# rows named and what they need; every other row is listed as skipped. Without it, every row.
 set -uo pipefail
 
 action=${1:-}
@@ -59,6 +62,21 @@ missing() {
       echo "$c"
       return
     fi
+  done
+}
+
+wanted() {  # name...: true when one of the rows named is to be made
+  [ -z "${ROWS:-}" ] && return 0
+  local n
+  for n in "$@"; do
+    [[ " $ROWS " == *" $n "* ]] && return 0
+  done
+  return 1
+}
+not_asked() {  # name...
+  local n
+  for n in "$@"; do
+    skip "$n" "not among ROWS ($ROWS)"
   done
 }
 
@@ -156,6 +174,11 @@ sshfs_mount() {  # mount point, remote folder, extra options
 
 rows_ssh() {
   local why
+  # sshd serves the SFTP row too.
+  if ! wanted sshfs-idmap sshfs-plain gvfs-sftp; then
+    not_asked sshfs-idmap sshfs-plain
+    return
+  fi
   why=$(missing /usr/sbin/sshd sshfs ssh-keygen)
   if [ -n "$why" ]; then
     skip sshfs-idmap "$why is not installed"
@@ -174,6 +197,7 @@ rows_ssh() {
   fi
   local name opts srv
   for name in sshfs-idmap sshfs-plain; do
+    wanted "$name" || { not_asked "$name"; continue; }
     opts=
     [ "$name" = sshfs-idmap ] && opts=idmap=user
     srv=$(server_folder "$name")
@@ -276,7 +300,9 @@ row_smbnetfs() {
 rows_samba() {
   local why
   why=$(missing smbd smbpasswd)
-  if [ -n "$why" ]; then
+  if ! wanted smbnetfs gvfs-smb; then
+    smb_why="not among ROWS ($ROWS)"
+  elif [ -n "$why" ]; then
     smb_why="$why is not installed"
   elif [ -n "$ns_why" ]; then
     smb_why=$ns_why
@@ -288,7 +314,7 @@ rows_samba() {
     return
   fi
   smb_ready=true
-  row_smbnetfs
+  if wanted smbnetfs; then row_smbnetfs; else not_asked smbnetfs; fi
 }
 
 # ---------------------------------------------------------------- GVfs's FUSE bridge
@@ -350,6 +376,7 @@ gio_mount() {  # name uri answers-on-stdin folder-under-the-bridge (a glob) serv
 
 rows_gvfs() {  # SFTP; Samba and NFS are reached from the namespace
   local why srv
+  wanted gvfs-sftp || { not_asked gvfs-sftp; return; }
   why=$(missing gio dbus-daemon ssh-agent /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
   [ -z "$why" ] || why="$why is not installed"
   [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
@@ -415,19 +442,26 @@ EOF
 
 rows_in_namespace() {
   local why srv nfs_why=
+  if ! wanted gvfs-smb gvfs-nfs; then
+    not_asked gvfs-smb gvfs-nfs
+    return
+  fi
   why=$(missing gio dbus-daemon /usr/libexec/gvfsd /usr/libexec/gvfsd-fuse)
   [ -z "$why" ] || why="$why is not installed"
   [ -z "$why" ] && [ ! -c /dev/fuse ] && why="no /dev/fuse"
   [ -z "$why" ] && why=$ns_why
   nfs_why=$(missing rpcbind rpcinfo ganesha.nfsd /usr/libexec/gvfsd-nfs)
   [ -z "$nfs_why" ] || nfs_why="$nfs_why is not installed"
+  wanted gvfs-nfs || nfs_why="not among ROWS ($ROWS)"
   if [ -z "$why$nfs_why" ]; then
     srv=$(server_folder gvfs-nfs)
     start_ganesha "$srv" || nfs_why="nfs-ganesha did not start (see $logs/ganesha.log)"
   fi
   session=gvfs-ns netns=$ns
   [ -z "$why" ] && ! start_session false && why="the GVfs session in the namespace did not start (see $logs/$session.log)"
-  if [ -n "$why" ]; then
+  if ! wanted gvfs-smb; then
+    not_asked gvfs-smb
+  elif [ -n "$why" ]; then
     skip gvfs-smb "$why"
   elif $smb_ready; then
     gio_mount gvfs-smb smb://127.0.0.1/share "$server_user\\nWORKGROUP\\n$server_password\\n" \
@@ -455,6 +489,7 @@ image() {  # name size
 
 row_fuse_image() {  # name mkfs driver driver-options [block: the driver wants a block device]
   local name=$1 mkfs=$2 driver=$3 opts=$4 why img dev mnt=$dir/mnt/$1
+  wanted "$name" || { not_asked "$name"; return; }
   why=$(missing "$mkfs" "$driver")
   [ -n "$why" ] && { skip "$name" "$why is not installed"; return; }
   [ -c /dev/fuse ] || { skip "$name" "no /dev/fuse"; return; }
@@ -475,6 +510,7 @@ row_fuse_image() {  # name mkfs driver driver-options [block: the driver wants a
 
 row_kernel_image() {  # name mkfs size
   local name=$1 mkfs=$2 img mnt=$dir/mnt/$1
+  wanted "$name" || { not_asked "$name"; return; }
   [ -n "$(missing "$mkfs")" ] && { skip "$name" "$mkfs is not installed"; return; }
   grep -qw "$name" /proc/filesystems || modprobe "$name" 2>/dev/null ||
     { skip "$name" "the kernel has no $name"; return; }
