@@ -263,22 +263,29 @@ int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written)
             return ::openat(place.folder(), place.name().c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         });
     };
-    int fd = open(O_RDWR);
-    if (fd < 0) fd = open(O_RDONLY);
-    if (fd < 0 && (errno == ELOOP || errno == ENOENT || errno == ENXIO || errno == EISDIR)) {
-        closeAndForget(tempFd);
-        refuse(place.shown(), "was put there by another window or program");
-    }
-    if (fd < 0) ThrowIo(errno, place.folder(), place.shown());
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || !looksWritten(place.folder(), now, written)) {
-        ::close(fd);
-        closeAndForget(tempFd);
-        refuse(place.shown(), "was put there by another window or program");
+    // The rename went through, so the name holds our file unless somebody acted since; a
+    // share's cache may show the old entry (or none) for a moment, so it is asked again a
+    // few times before the file is taken for somebody else's.
+    for (int tries = 0;; ++tries) {
+        int fd = open(O_RDWR);
+        if (fd < 0) fd = open(O_RDONLY);
+        const bool gone = fd < 0 && (errno == ELOOP || errno == ENOENT || errno == ENXIO || errno == EISDIR);
+        if (fd < 0 && !gone) {
+            closeAndForget(tempFd);
+            ThrowIo(errno, place.folder(), place.shown());
+        }
+        struct stat now {};
+        if (fd >= 0 && ::fstat(fd, &now) == 0 && looksWritten(place.folder(), now, written)) {
+            closeAndForget(tempFd);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (fd >= 0) ::close(fd);
+        if (tries >= 8) break;
+        PauseBeforeRetry();
     }
     closeAndForget(tempFd);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    refuse(place.shown(), "was put there by another window or program");
 }
 
 int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& held) {
