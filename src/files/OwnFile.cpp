@@ -17,6 +17,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -54,13 +55,26 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether a FUSE share shows the file we hold under another inode number at its name (smbnetfs
+// under load): the same plain file of ours, of the same size and time. On a local disk the
+// inode alone decides.
+bool renumbered(int folder, const struct stat& atName, const struct stat& ours) {
+    struct statfs fsInfo {};
+    constexpr long kFuse = 0x65735546;
+    if (::fstatfs(folder, &fsInfo) != 0 || static_cast<long>(fsInfo.f_type) != kFuse) return false;
+    return S_ISREG(atName.st_mode) && atName.st_nlink == 1 && atName.st_uid == ours.st_uid &&
+           OwnedByUser(folder, atName.st_uid) && atName.st_size == ours.st_size &&
+           atName.st_mtim.tv_sec == ours.st_mtim.tv_sec && atName.st_mtim.tv_nsec == ours.st_mtim.tv_nsec;
+}
+
 // Whether place's name stands for the file held is now; false when nothing is there.
 bool stillHeld(const Place& place, int held, bool* nothingThere) {
     struct stat atName {}, ours {};
     *nothingThere = Retried([&] {
         return ::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW);
     }) != 0 && errno == ENOENT;
-    return held >= 0 && !*nothingThere && ::fstat(held, &ours) == 0 && sameFile(atName, ours);
+    if (held < 0 || *nothingThere || ::fstat(held, &ours) != 0) return false;
+    return sameFile(atName, ours) || renumbered(place.folder(), atName, ours);
 }
 
 void markHolder(int fd) {
@@ -315,7 +329,8 @@ void RemoveOwnFile(const Place& place, int held) {
     if (held >= 0) ::close(held);  // a share keeps an open file removed as a hidden one, or refuses
     if (!still) return;
     struct stat atName {};
-    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(atName, ours))
+    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(sameFile(atName, ours) || renumbered(place.folder(), atName, ours)))
         return;
     if (Retried([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
         ThrowIo(errno, place.folder(), place.shown());

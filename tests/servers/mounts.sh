@@ -276,6 +276,13 @@ EOF
   wait_for 10 port_open_in_ns 445
 }
 
+# A write, a rename and a removal go through: a share just mounted fails its first ones for
+# a few seconds, and the first case should meet the share as a user meets it later.
+smbnetfs_writes() {  # folder
+  local probe=$1/.kivedit-warm-up
+  echo x >"$probe" 2>/dev/null && mv "$probe" "$probe.2" 2>/dev/null && rm -f "$probe.2" 2>/dev/null
+}
+
 row_smbnetfs() {
   local why home=$dir/smbnetfs-home mnt=$dir/mnt/smbnetfs srv
   why=$(missing smbnetfs)
@@ -290,7 +297,7 @@ row_smbnetfs() {
   chmod 0600 "$home/.smb/smbnetfs.conf"
   fuse_mount_point "$mnt"
   if HOME=$home in_ns smbnetfs "$mnt" </dev/null >>"$logs/smbnetfs.log" 2>&1 && wait_for 10 is_mounted "$mnt" &&
-    wait_for 20 ls "$mnt/127.0.0.1/share" >/dev/null 2>&1; then
+    wait_for 20 ls "$mnt/127.0.0.1/share" >/dev/null 2>&1 && wait_for 20 smbnetfs_writes "$mnt/127.0.0.1/share"; then
     mounted smbnetfs "$mnt/127.0.0.1/share" "$srv" - "Samba at //127.0.0.1/share through smbnetfs (FUSE)"
   else
     skip smbnetfs "smbnetfs could not reach the share (see $logs/smbnetfs.log)"
