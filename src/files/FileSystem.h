@@ -4,6 +4,7 @@
 // rename that never replaces, read-write opens, user attributes, renaming over an open
 // file. Each ability is learnt from the answer a call gets, once per file system, and
 // every step then takes the same sound fallback; nothing is assumed from the kind of disk.
+#include <cerrno>
 #include <sys/types.h>
 
 #include <string>
@@ -48,6 +49,17 @@ auto Retried(Call call) -> decltype(call()) {
     for (int tries = 0;; ++tries) {
         auto result = call();
         if (result >= 0 || !Transient(errno) || tries >= 32) return result;
+        PauseBeforeRetry();
+    }
+}
+
+// As Retried, and also while the share answers EBUSY: a file that another process (or a
+// window killed a moment ago) held open is let go by the server a little later.
+template <class Call>
+auto RetriedWhileBusy(Call call) -> decltype(call()) {
+    for (int tries = 0;; ++tries) {
+        auto result = call();
+        if (result >= 0 || (!Transient(errno) && errno != EBUSY) || tries >= 32) return result;
         PauseBeforeRetry();
     }
 }

@@ -195,7 +195,7 @@ int SafeFileWriter::rename() {
     if (m_letGo) m_letGo();
     ::close(m_fd);
     m_fd = -1;
-    return Retried(call);
+    return RetriedWhileBusy(call);
 }
 
 SafeFileWriter::~SafeFileWriter() {

@@ -222,7 +222,7 @@ int renameOver(const Place& place, const std::string& temp, int& held, int& temp
     if (errno != EBUSY) return -1;
     closeAndForget(held);
     closeAndForget(tempFd);
-    return Retried(rename);
+    return RetriedWhileBusy(rename);
 }
 
 // Removes our claim on a name again, when it is still the file claimed.
@@ -332,7 +332,7 @@ void RemoveOwnFile(const Place& place, int held) {
     if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
         !(sameFile(atName, ours) || renumbered(place.folder(), atName, ours)))
         return;
-    if (Retried([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
+    if (RetriedWhileBusy([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
         ThrowIo(errno, place.folder(), place.shown());
 }
 
