@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/ReadableName.h"
+#include "files/FileFacts.h"
 #include "files/FileSystem.h"
 
 #include <cerrno>
@@ -29,19 +30,7 @@ std::string hostName() {
     return host;
 }
 
-std::string userName(uid_t uid) {
-    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
-    return "user " + std::to_string(uid);
-}
 
-std::string timeText(int64_t t) {
-    const time_t at = static_cast<time_t>(t);
-    char text[32];
-    struct tm local {};
-    ::localtime_r(&at, &local);
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
 
 // A field as written by us: one short line of printable characters; anything else is
 // somebody's data and is left out of every message.
@@ -53,7 +42,7 @@ std::string field(const std::string& value) {
 }
 
 std::string contents(const std::string& copyMark) {
-    std::string text = "kivedit lock\nuser " + userName(::geteuid()) + "\nhost " + hostName() + "\npid " +
+    std::string text = "kivedit lock\nuser " + UserName(::geteuid()) + "\nhost " + hostName() + "\npid " +
                        std::to_string(::getpid()) + "\nsince " + std::to_string(::time(nullptr)) + "\n";
     if (!copyMark.empty()) text += "copy " + copyMark + "\n";
     return text;
@@ -76,18 +65,15 @@ LockHolder parse(const std::string& text, const struct stat& st, int folder) {
         else if (key == "copy") holder.copyMark = value;
     }
     // A lock file of another user names that user, whatever it says.
-    if (!holder.ownedByUser || holder.user.empty()) holder.user = userName(st.st_uid);
+    if (!holder.ownedByUser || holder.user.empty()) holder.user = UserName(st.st_uid);
     if (holder.since == 0) holder.since = holder.refreshed;
     return holder;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 void removeIfStill(const Place& place, const struct stat& was) {
     struct stat now {};
-    if (::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, was))
+    if (::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, was))
         ::unlinkat(place.folder(), place.name().c_str(), 0);
 }
 
@@ -102,7 +88,7 @@ std::string LockHolder::describe() const {
     std::string text = user;
     if (!host.empty()) text += " on " + host;
     if (pid > 0) text += " (process " + std::to_string(pid) + ")";
-    return text + " since " + timeText(since);
+    return text + " since " + TimeText(since);
 }
 
 std::optional<LockHolder> LockFile::read(const Place& copy) {

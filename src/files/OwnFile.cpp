@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "files/Attributes.h"
+#include "files/FileFacts.h"
 #include "files/FileSystem.h"
 #include "files/LockFile.h"
 #include "files/Place.h"
@@ -17,7 +18,6 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kiv {
@@ -32,18 +32,7 @@ const time_t g_processStart = ::time(nullptr);
     throw EFileRefused(ReadableName(shown) + " " + why, "The working copy was not used and no file was changed.");
 }
 
-std::string userName(uid_t uid) {
-    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
-    return "user " + std::to_string(uid);
-}
 
-std::string timeText(time_t t) {
-    char text[32];
-    struct tm local {};
-    ::localtime_r(&t, &local);
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
 
 bool printable(const std::string& text) {
     for (unsigned char c : text)
@@ -51,17 +40,12 @@ bool printable(const std::string& text) {
     return true;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Whether a FUSE share shows the file we hold under another inode number at its name (smbnetfs
 // under load): the same plain file of ours, of the same size and time. On a local disk the
 // inode alone decides.
 bool renumbered(int folder, const struct stat& atName, const struct stat& ours) {
-    struct statfs fsInfo {};
-    constexpr long kFuse = 0x65735546;
-    if (::fstatfs(folder, &fsInfo) != 0 || static_cast<long>(fsInfo.f_type) != kFuse) return false;
+    if (!OnFuse(folder)) return false;
     return S_ISREG(atName.st_mode) && atName.st_nlink == 1 && atName.st_uid == ours.st_uid &&
            OwnedByUser(folder, atName.st_uid) && atName.st_size == ours.st_size &&
            atName.st_mtim.tv_sec == ours.st_mtim.tv_sec && atName.st_mtim.tv_nsec == ours.st_mtim.tv_nsec;
@@ -74,13 +58,13 @@ bool stillHeld(const Place& place, int held, bool* nothingThere) {
         return ::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW);
     }) != 0 && errno == ENOENT;
     if (held < 0 || *nothingThere || ::fstat(held, &ours) != 0) return false;
-    return sameFile(atName, ours) || renumbered(place.folder(), atName, ours);
+    return SameFile(atName, ours) || renumbered(place.folder(), atName, ours);
 }
 
 void markHolder(int fd) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string mark = userName(::geteuid()) + " on " + host + " since " + timeText(::time(nullptr));
+    std::string mark = UserName(::geteuid()) + " on " + host + " since " + TimeText(::time(nullptr));
     SetAttribute(fd, kHolderAttribute, mark);  // a file system without them: the owner and the lock file tell
 }
 
@@ -114,7 +98,7 @@ void removeIfStale(int folder, const char* name) {
     if (!S_ISREG(st.st_mode) || !OwnedByUser(folder, st.st_uid) || st.st_nlink != 1) return;
     if (st.st_mtim.tv_sec >= g_processStart || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
     fd.reset();  // a share keeps an open file removed as a hidden one, or refuses to remove it
-    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, atName)) ::unlinkat(folder, name, 0);
+    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, atName)) ::unlinkat(folder, name, 0);
 }
 
 }  // namespace
@@ -135,7 +119,7 @@ int OpenOwnFile(const Place& place, const std::string& source) {
     if (::fstat(fd, &st) != 0) why = "cannot be examined";
     else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
     else if (st.st_nlink > 1) why = "has more than one name (a hard link)";
-    else if (!OwnedByUser(place.folder(), st.st_uid)) why = "belongs to another user (" + userName(st.st_uid) + ")";
+    else if (!OwnedByUser(place.folder(), st.st_uid)) why = "belongs to another user (" + UserName(st.st_uid) + ")";
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const std::optional<LockHolder> locked = LockFile::read(place);
         const std::string holder = locked ? locked->describe() : HolderOf(fd);
@@ -153,13 +137,13 @@ int OpenOwnFile(const Place& place, const std::string& source) {
 std::string HolderOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return "another window";
-    const std::string owner = userName(st.st_uid);
+    const std::string owner = UserName(st.st_uid);
     const std::string text = GetAttribute(fd, kHolderAttribute).value_or(std::string()).substr(0, 256);
     const std::string ownPart = owner + " on ";
     // The mark adds the host and the time; a mark of another user, or one that would not read
     // as one short line, is the folder's data, not ours, and is left out.
     if (text.rfind(ownPart, 0) == 0 && printable(text) && text.size() - owner.size() <= kMostHolderText) return text;
-    return owner + " since " + timeText(st.st_mtim.tv_sec);
+    return owner + " since " + TimeText(st.st_mtim.tv_sec);
 }
 
 bool LockOwnFile(int fd) {
@@ -228,7 +212,7 @@ int renameOver(const Place& place, const std::string& temp, int& held, int& temp
 // Removes our claim on a name again, when it is still the file claimed.
 void dropClaim(const Place& place, const struct stat& claimed) {
     struct stat atName {};
-    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(atName, claimed))
+    if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(atName, claimed))
         ::unlinkat(place.folder(), place.name().c_str(), 0);
 }
 
@@ -249,7 +233,7 @@ int renameToFreeName(const Place& place, const std::string& temp, int& tempFd) {
     struct stat claimed {}, atName {};
     ::fstat(claim.get(), &claimed);
     claim.reset();  // a share removes or replaces only a file that nobody holds open
-    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(atName, claimed)) {
+    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(atName, claimed)) {
         errno = EEXIST;
         return -1;
     }
@@ -264,7 +248,7 @@ int renameToFreeName(const Place& place, const std::string& temp, int& tempFd) {
 // Whether the file now open as fd is the one we wrote, when the share gave it another
 // identity on the way (a new inode for a renamed name, as sshfs's link fallback did).
 bool looksWritten(int folder, const struct stat& now, const struct stat& written) {
-    if (sameFile(now, written)) return true;
+    if (SameFile(now, written)) return true;
     return S_ISREG(now.st_mode) && now.st_nlink == 1 && now.st_size == written.st_size &&
            OwnedByUser(folder, now.st_uid);
 }
@@ -330,7 +314,7 @@ void RemoveOwnFile(const Place& place, int held) {
     if (!still) return;
     struct stat atName {};
     if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !(sameFile(atName, ours) || renumbered(place.folder(), atName, ours)))
+        !(SameFile(atName, ours) || renumbered(place.folder(), atName, ours)))
         return;
     if (RetriedWhileBusy([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
         ThrowIo(errno, place.folder(), place.shown());
