@@ -3,6 +3,11 @@
 #include "files/OwnFile.h"
 
 namespace kiv {
+namespace {
+
+constexpr size_t kSparePieces = 4;
+
+}  // namespace
 
 QueuedWriter::QueuedWriter(int fd, std::string shownAs, size_t maxQueued)
     : m_fd(fd), m_shownAs(std::move(shownAs)), m_maxQueued(maxQueued), m_thread([this] { run(); }) {}
@@ -20,7 +25,13 @@ void QueuedWriter::write(const char* data, size_t n) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return m_failure || m_queued < m_maxQueued; });
     throwFailure();
-    m_queue.emplace_back(data, data + n);
+    if (m_spare.empty()) {
+        m_queue.emplace_back(data, data + n);
+    } else {
+        m_queue.push_back(std::move(m_spare.back()));
+        m_spare.pop_back();
+        m_queue.back().assign(data, data + n);
+    }
     m_queued += n;
     lock.unlock();
     m_changed.notify_all();
@@ -55,6 +66,7 @@ void QueuedWriter::run() {
         }
         lock.lock();
         m_queued -= piece.size();
+        if (m_spare.size() < kSparePieces) m_spare.push_back(std::move(piece));
         m_queue.pop_front();
         m_changed.notify_all();
     }

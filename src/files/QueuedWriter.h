@@ -39,6 +39,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<char>> m_queue;
+    // Pieces written already, kept for the next bytes: a new piece of a megabyte costs the
+    // system a page fault per page, as much again as copying into it.
+    std::vector<std::vector<char>> m_spare;
     size_t m_queued = 0;
     bool m_closing = false;   // no more pieces come
     bool m_dropping = false;  // stop at once
