@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Open and Save of a 10 MB ISO 8859-2 file on a share, beside `cp` of the same file to and
-# from the same folder in the same run:
-#   open / cp-in    Open (the working copy made beside the file) against cp from the share
-#   save / cp-out   Save (copy written, converted into the file, copy removed) against cp to it
+# Open and Save of a 10 MB ISO 8859-2 file on a share, beside `cp` of the same file to,
+# from and within the same folder in the same run:
+#   open / cp-in     Open (the working copy made beside the file) against cp from the share
+#   save / cp-out    Save after the pause save (the copy holds the text: converted into the
+#                    file, the file read again for its hash on whole-second times, the copy
+#                    removed) against cp to the share
+#   typed / cp-out   Save right after typing (the copy written first, then as above)
+#   ... / cp-within  the same against cp from the share to the same folder, which moves the
+#                    bytes off the share and back as Open does (file to copy) and Save does
+#                    (text to copy and file, the file read back for its hash)
 #   bench/share_bench.sh [RUNS]                   (default 3; prints each run and the medians)
 #   ROWS="sshfs-idmap btrfs" bench/share_bench.sh  the rows of tests/servers/mounts.sh to time
 # As root: it starts the servers with tests/servers/mounts.sh in a folder of its own and stops
@@ -42,7 +48,17 @@ timed() {
 median() { sort -n | awk '{v[NR]=$1} END {print (NR ? v[int((NR + 1) / 2)] : "-")}'; }
 ratio() { [ "$1" = - ] || [ "$2" = - ] && echo - || printf "%.2f" "$(echo "$1 / $2" | bc -l)"; }
 
-printf "%-12s %4s %8s %8s %8s %8s %12s %13s\n" row run cp-out cp-in open save open/cp-in save/cp-out
+header() {
+  printf "%-12s %6s %6s %6s %6s %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %7s\n" row run cp-in cp-out cp-wi \
+    open pause save typed open/in save/out typ/out open/wi save/wi typ/wi
+}
+line() {  # row run in out within open pause save typed
+  printf "%-12s %6s %6s %6s %6s %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %7s\n" "$1" "$2" "$3" "$4" "$5" "$6" "$7" \
+    "$8" "$9" "$(ratio "$6" "$3")" "$(ratio "$8" "$4")" "$(ratio "$9" "$4")" "$(ratio "$6" "$5")" \
+    "$(ratio "$8" "$5")" "$(ratio "$9" "$5")"
+}
+column() { cut -d' ' -f"$1" "$2" | grep -v -- - | median; }
+header
 for row in "${rows[@]}"; do
   mount=$(awk -F'\t' -v r="$row" '$1 == r && $2 == "mounted" {print $3}' "$list")
   if [ -z "$mount" ]; then
@@ -56,21 +72,19 @@ for row in "${rows[@]}"; do
     sync
     out=$(timed cp "$file" "$folder/cp-$run.txt") || out=-
     in=$(timed cp "$folder/cp-$run.txt" "$work/in-$run.txt") || in=-
+    within=$(timed cp "$folder/cp-$run.txt" "$folder/within-$run.txt") || within=-
     cp "$file" "$folder/x-$run.txt"
     sync
     said=$("$tool" "$folder/x-$run.txt" 2>&1)
-    open=$(sed -n 's/^open //p' <<<"$said")
-    save=$(sed -n 's/^save //p' <<<"$said")
-    printf "%-12s %4s %8s %8s %8s %8s %12s %13s\n" "$row" "$run" "$out" "$in" "${open:--}" "${save:--}" \
-      "$(ratio "${open:--}" "$in")" "$(ratio "${save:--}" "$out")"
+    took() { sed -n "s/^$1 //p" <<<"$said" | grep . || echo -; }
+    values="$in $out $within $(took open) $(took pause) $(took save) $(took typed)"
+    # shellcheck disable=SC2086
+    line "$row" "$run" $values
     grep '^error' <<<"$said" | sed "s/^/  $row: /"
-    echo "$out $in ${open:--} ${save:--}" >>"$work/$row.runs"
+    echo "$values" >>"$work/$row.runs"
   done
-  m_out=$(cut -d' ' -f1 "$work/$row.runs" | grep -v -- - | median)
-  m_in=$(cut -d' ' -f2 "$work/$row.runs" | grep -v -- - | median)
-  m_open=$(cut -d' ' -f3 "$work/$row.runs" | grep -v -- - | median)
-  m_save=$(cut -d' ' -f4 "$work/$row.runs" | grep -v -- - | median)
-  printf "%-12s %4s %8s %8s %8s %8s %12s %13s\n" "$row" median "$m_out" "$m_in" "$m_open" "$m_save" \
-    "$(ratio "$m_open" "$m_in")" "$(ratio "$m_save" "$m_out")"
+  medians=$(for f in 1 2 3 4 5 6 7; do column "$f" "$work/$row.runs"; done | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  line "$row" median $medians
   rm -rf --one-file-system "$folder"
 done

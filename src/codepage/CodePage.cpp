@@ -86,15 +86,18 @@ void applyTable(unsigned char* p, size_t n, const ByteMap& map) {
 const ByteMap ToEditCode = makeMap(true);
 const ByteMap ToServerCode = makeMap(false);
 
+void MapBytes(char* p, size_t n, const ByteMap& map) {
+    auto* bytes = reinterpret_cast<unsigned char*>(p);
+    if (const std::optional<ChangedBytes> few = changedBytes(map)) applyPairs(bytes, n, *few);
+    else applyTable(bytes, n, map);
+}
+
 void ConvertBytes(FileReader& source, ByteSink& target, const ByteMap& map, const SeenBytes& seen,
                   const SeenBytes& converted) {
-    const std::optional<ChangedBytes> few = changedBytes(map);
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (size_t n = source.read(buffer.get(), kChunk)) {
         if (seen) seen(buffer.get(), n);
-        auto* p = reinterpret_cast<unsigned char*>(buffer.get());
-        if (few) applyPairs(p, n, *few);
-        else applyTable(p, n, map);
+        MapBytes(buffer.get(), n, map);
         target.write(buffer.get(), n);
         if (converted) converted(buffer.get(), n);
     }

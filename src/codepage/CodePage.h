@@ -26,6 +26,9 @@ int64_t EditUtf8Size(const char* source, size_t n);
 // over a big file, so that the file is read once, by the load; 0 when it cannot be read.
 int64_t EstimatedEditUtf8Size(const std::string& path);
 
+// Maps n bytes at p through map, in place.
+void MapBytes(char* p, size_t n, const ByteMap& map);
+
 // Reads source to its end and writes each byte through map into target; seen, when
 // given, sees each piece of the source before it is mapped, converted each piece after.
 using SeenBytes = std::function<void(const char*, size_t)>;

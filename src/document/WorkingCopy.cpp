@@ -8,7 +8,9 @@
 #include "files/QueuedWriter.h"
 #include "base/ReadableName.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
@@ -51,39 +53,68 @@ private:
     std::string m_shownAs;
 };
 
-// Passes the text on and tells progress how much of it has gone (a save's Copy pass).
+// Passes the text on and tells progress how much of the pass has gone.
 class CountingSink : public ByteSink {
 public:
-    CountingSink(ByteSink& inner, const SaveProgress& progress) : m_inner(inner), m_progress(progress) {}
+    CountingSink(ByteSink& inner, const SaveProgress& progress, SavePass pass, bool stoppable = true)
+        : m_inner(inner), m_progress(progress), m_pass(pass), m_stoppable(stoppable) {}
     void write(const char* data, size_t n) override {
         m_inner.write(data, n);
         m_done += static_cast<int64_t>(n);
-        if (m_progress) m_progress(SavePass::Copy, m_done, true);
+        if (m_progress) m_progress(m_pass, m_done, m_stoppable);
     }
 
 private:
     ByteSink& m_inner;
     const SaveProgress& m_progress;
+    SavePass m_pass;
+    bool m_stoppable;
     int64_t m_done = 0;
 };
 
-// Passes the bytes on and hashes them.
+// Hashes the bytes and passes them on, when there is an inner sink.
 class HashingSink : public ByteSink {
 public:
-    explicit HashingSink(ByteSink& inner) : m_inner(inner) {}
+    explicit HashingSink(ByteSink* inner = nullptr) : m_inner(inner) {}
     void write(const char* data, size_t n) override {
-        m_inner.write(data, n);
+        if (m_inner) m_inner->write(data, n);
         m_hash.add(data, n);
     }
-    uint64_t value() const { return m_hash.value(); }
+    const ContentHash& hash() const { return m_hash; }
 
 private:
-    ByteSink& m_inner;
+    ByteSink* m_inner;
     ContentHash m_hash;
 };
 
+// Maps the bytes through a code page's map on their way on.
+class MappingSink : public ByteSink {
+public:
+    MappingSink(ByteSink& inner, const ByteMap& map) : m_inner(inner), m_map(map), m_buffer(new char[kChunk]) {}
+    void write(const char* data, size_t n) override {
+        while (n > 0) {
+            const size_t piece = std::min(n, kChunk);
+            std::memcpy(m_buffer.get(), data, piece);
+            MapBytes(m_buffer.get(), piece, m_map);
+            m_inner.write(m_buffer.get(), piece);
+            data += piece;
+            n -= piece;
+        }
+    }
+
+private:
+    ByteSink& m_inner;
+    const ByteMap& m_map;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+bool SameBytes(const ContentHash& a, const ContentHash& b) {
+    return a.bytes() == b.bytes() && a.value() == b.value();
+}
+
 // Whether copy holds exactly the conversion of source; text hears the pieces found equal.
-bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen, const SeenBytes& text = {}) {
+bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen, const SeenBytes& text = {},
+                     ContentHash* copyHash = nullptr) {
     if (source.size() != copy.size()) return false;
     std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
     for (;;) {
@@ -99,6 +130,7 @@ bool holdsConversion(FileReader& source, FileReader& copy, const SeenBytes& seen
         for (size_t i = 0; i < n; ++i)
             if (static_cast<unsigned char>(b[i]) != ToEditCode[static_cast<unsigned char>(a[i])]) return false;
         if (text) text(b.get(), n);
+        if (copyHash) copyHash->add(b.get(), n);
     }
 }
 
@@ -233,8 +265,10 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
     const bool foundCopy = wc->findCopy(&unmarked);
     if (foundCopy) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
-        if (holdsConversion(reader, copy, seenAndHashed, text)) {
+        ContentHash copyHash;
+        if (holdsConversion(reader, copy, seenAndHashed, text, &copyHash)) {
             wc->m_start = Start::Reused;
+            wc->m_copyBytes = copyHash;
             if (coarse) wc->m_sourceHash = hash.value();
             LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
             return wc;
@@ -376,37 +410,48 @@ void WorkingCopy::publish(const std::string& temp, int fd) {
     LockOwnFile(m_copyFd);
 }
 
-void WorkingCopy::readCopyInto(const SeenBytes& text) const {
+void WorkingCopy::readCopyInto(const SeenBytes& text) {
     if (!text) return;
     FileReader copy = readCopy();
+    ContentHash hash;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (size_t n = copy.read(buffer.get(), kChunk)) text(buffer.get(), n);
+    while (size_t n = copy.read(buffer.get(), kChunk)) {
+        text(buffer.get(), n);
+        hash.add(buffer.get(), n);
+    }
+    m_copyBytes = hash;
 }
 
 void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen, const SeenBytes& text) {
     std::string temp;
     const int fd = createCopyTemp(temp);
     TempSink sink(fd, m_copyPlace, temp, copyPath());
+    ContentHash hash;
     {
         // The copy is written while the text goes on into the window.
         QueuedWriter queued(fd, copyPath());
-        ConvertBytes(source, queued, ToEditCode, seen, text);
+        HashingSink hashed(&queued);
+        ConvertBytes(source, hashed, ToEditCode, seen, text);
         queued.finish();
+        hash = hashed.hash();
     }
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = false;
+    m_copyBytes = hash;
 }
 
 void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress) {
     std::string temp;
     const int fd = createCopyTemp(temp);
     TempSink sink(fd, m_copyPlace, temp, copyPath());
-    CountingSink counting(sink, progress);  // a stop drops the new file
+    HashingSink hashed(&sink);
+    CountingSink counting(hashed, progress, SavePass::Copy);  // a stop drops the new file
     text(counting);
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = true;
+    m_copyBytes = hashed.hash();
     m_lockFile.refresh();
 }
 
@@ -419,11 +464,20 @@ struct Declined {};
 bool WorkingCopy::save(const WriteText& text, const std::function<void()>& sourceWritten,
                        const std::function<bool()>& proceed, const SaveProgress& progress,
                        const ConfirmReplace& confirm) {
-    writeCopy(text, progress);
+    // A copy that holds the text already (a pause save came after the last change) is kept.
+    HashingSink given;
+    if (m_copyBytes) text(given);
+    if (m_copyFd >= 0 && m_copyBytes && SameBytes(*m_copyBytes, given.hash())) {
+        m_copyHoldsText = true;
+        m_lockFile.refresh();
+        if (progress) progress(SavePass::Copy, given.hash().bytes(), true);
+    } else {
+        writeCopy(text, progress);
+    }
     if (proceed && !proceed()) return false;
     RemoveStaleTemps(m_sourcePlace);
     try {
-        if (!writeSource(progress, confirm)) return false;
+        if (!writeSource(text, progress, confirm)) return false;
     } catch (const Declined&) {
         return false;
     }
@@ -432,7 +486,7 @@ bool WorkingCopy::save(const WriteText& text, const std::function<void()>& sourc
     return true;
 }
 
-bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace& confirm) {
+bool WorkingCopy::writeSource(const WriteText& text, const SaveProgress& progress, const ConfirmReplace& confirm) {
     SourceState accepted = sourceState();
     if (accepted.change != SourceState::Same && !(confirm && confirm(accepted))) return false;
     // Asked again when the name changed while the text was converted, right before the rename.
@@ -452,15 +506,23 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     // regular file takes the name, with the rights recorded at the open.
     const bool ownFile = accepted.change == SourceState::Same || accepted.change == SourceState::Written;
     SafeFileWriter target(m_sourcePlace, ownFile ? m_sourceFd.get() : -1, m_rights ? &*m_rights : nullptr,
-                          SafeFileWriter::Flush::Yes, copy.size());
+                          SafeFileWriter::Flush::Yes, m_copyBytes->bytes());
     target.setLetGo([this] { m_sourceFd.reset(); });
-    const bool stoppable = !target.inPlace();  // a new file beside the source goes with a stop
-    int64_t done = 0;
-    HashingSink hashed(target);
-    ConvertBytes(copy, hashed, ToServerCode, [&](const char*, size_t n) {
-        if (progress) progress(SavePass::Source, done, stoppable);
-        done += static_cast<int64_t>(n);
-    });
+    HashingSink hashed(&target);
+    // A new file beside the source goes with a stop; a file rewritten in place runs to its end.
+    CountingSink counting(hashed, progress, SavePass::Source, !target.inPlace());
+    MappingSink converting(counting, ToServerCode);
+    if (target.inPlace()) {
+        // In place there is no going back: the bytes come from the copy, which holds the text.
+        ConvertBytes(copy, counting, ToServerCode);
+    } else {
+        // The text converted as the window gives it out, not read back from the copy on the
+        // server; it must be the text the copy holds.
+        HashingSink givenText(&converting);
+        text(givenText);
+        if (!SameBytes(givenText.hash(), *m_copyBytes))
+            throw Exception("The text changed while it was saved; " + ReadableName(m_source) + " was not written.");
+    }
     UniqueFd written = target.commit(target.inPlace() ? std::function<void()>() : std::function<void()>(check));
     struct stat st {};
     ::fstat(written.get(), &st);
@@ -468,7 +530,7 @@ bool WorkingCopy::writeSource(const SaveProgress& progress, const ConfirmReplace
     m_rights = FileRights::of(written.get(), m_source);
     m_sourceFd = std::move(written);
     m_sourceHash.reset();
-    if (coarseTimes()) m_sourceHash = hashed.value();
+    if (coarseTimes()) m_sourceHash = hashed.hash().value();
     return true;
 }
 
@@ -476,6 +538,7 @@ void WorkingCopy::removeCopy() {
     const int held = m_copyFd;
     m_copyFd = -1;
     m_copyHoldsText = false;
+    m_copyBytes.reset();
     RemoveOwnFile(m_copyPlace, held);
 }
 

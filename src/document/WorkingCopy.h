@@ -146,11 +146,11 @@ private:
     bool findCopy(bool* unmarked);
     Leftover leftover(bool unmarked) const;
     void convertSource(FileReader& source, const SeenBytes& seen = {}, const SeenBytes& text = {});
-    void readCopyInto(const SeenBytes& text) const;
+    void readCopyInto(const SeenBytes& text);
     int createCopyTemp(std::string& temp) const;
     void publish(const std::string& temp, int fd);
     void removeCopy();
-    bool writeSource(const SaveProgress& progress, const ConfirmReplace& confirm);
+    bool writeSource(const WriteText& text, const SaveProgress& progress, const ConfirmReplace& confirm);
     std::string lockMark() const;
     bool coarseTimes() const;
     // Whether the bytes at the source's name differ from those last read or written there.
@@ -171,6 +171,9 @@ private:
     // On a share whose times are whole seconds: a hash of the source's bytes as last read
     // or written, for a change that keeps size and time.
     std::optional<uint64_t> m_sourceHash;
+    // The copy's bytes as last written or read whole: a save whose text they are keeps the
+    // copy, and the source is converted from the text given, which must be these bytes.
+    std::optional<ContentHash> m_copyBytes;
 };
 
 }  // namespace kiv

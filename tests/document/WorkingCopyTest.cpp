@@ -160,6 +160,38 @@ TEST(WorkingCopySave, WritesTheSourceThenRemovesTheCopy) {
     EXPECT_NE(WorkingCopy::open(source, neverAsked), nullptr);
 }
 
+// Save converts the window's text into the file without reading the copy back; a copy that
+// holds the text already (the pause save came after the last change) is not written again.
+TEST(WorkingCopySave, KeepsACopyThatHoldsTheTextAndConvertsTheTextGiven) {
+    test::TempDir dir;
+    const std::string source = dir.write("a.txt", kIso);
+    auto wc = WorkingCopy::open(source, neverAsked);
+    wc->writeCopy(text(kTyped));  // the pause save
+    struct stat paused {};
+    ASSERT_EQ(::stat((source + "~").c_str(), &paused), 0);
+    wc->save(text(kTyped), [&] {
+        struct stat now {};
+        ASSERT_EQ(::stat((source + "~").c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, paused.st_ino) << "the copy was written again";
+    });
+    EXPECT_EQ(readBytes(source), "new \xA9\xBE text");
+
+    // A text that is not what went into the copy is not saved: the file stays as it was.
+    int given = 0;
+    const WriteText changing = [&](ByteSink& sink) {
+        const std::string bytes = ++given == 1 ? "first" : "second";
+        sink.write(bytes.data(), bytes.size());
+    };
+    try {
+        wc->save(changing, [] { ADD_FAILURE() << "the source was written"; });
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("The text changed while it was saved"));
+    }
+    EXPECT_EQ(readBytes(source), "new \xA9\xBE text");
+    EXPECT_EQ(readBytes(source + "~"), "first");
+}
+
 TEST(WorkingCopySave, KnowsWhatBecameOfTheSourceSinceItWasOpened) {
     test::TempDir dir;
     const std::string source = dir.write("a.txt", kIso);
