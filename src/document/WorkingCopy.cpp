@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "codepage/CodePage.h"
 #include "files/Attributes.h"
+#include "files/FileFacts.h"
 #include "files/FileSystem.h"
 #include "files/OwnFile.h"
 #include "files/QueuedWriter.h"
@@ -143,10 +144,17 @@ std::string markFor(const Place& source) {
 
 enum class Mark { Ours, Foreign, Unknown };
 
-Mark markOf(int fd, const std::string& wanted) {
+struct FoundMark {
+    Mark kind = Mark::Unknown;
+    std::optional<CopyMark> mark;  // when Ours
+};
+
+FoundMark markOf(int fd, const std::string& where) {
     const std::optional<std::string> value = GetAttribute(fd, kCopyMark);
-    if (!value) return KeepsAttributes(fd) ? Mark::Foreign : Mark::Unknown;
-    return *value == wanted ? Mark::Ours : Mark::Foreign;
+    if (!value) return {KeepsAttributes(fd) ? Mark::Foreign : Mark::Unknown, {}};
+    std::optional<CopyMark> mark = CopyMark::parse(*value);
+    if (!mark || mark->where != where) return {Mark::Foreign, {}};
+    return {Mark::Ours, mark};
 }
 
 [[noreturn]] void refuseLeftover(const std::string& copy, const std::string& source, const std::string& why) {
@@ -202,26 +210,68 @@ void WorkingCopy::holdSource(OpenFor mode) {
     m_rights = FileRights::of(fd, m_source);
 }
 
-bool WorkingCopy::findCopy(bool* unmarked) {
+bool WorkingCopy::findCopy(Leftover::Doubt* doubt) {
     RemoveStaleTemps(m_copyPlace);
     m_copyFd = OpenOwnFile(m_copyPlace, m_source);
     m_lockFile = LockFile::take(m_copyPlace, m_source, lockMark());
     if (m_copyFd < 0) return false;
-    Mark mark = markOf(m_copyFd, markFor(m_sourcePlace));
-    if (mark == Mark::Foreign) refuseLeftover(copyPath(), m_source, "was not made by this editor for " + ReadableName(m_source) + ".");
+    FoundMark found = markOf(m_copyFd, markFor(m_sourcePlace));
+    if (found.kind == Mark::Foreign)
+        refuseLeftover(copyPath(), m_source, "was not made by this editor for " + ReadableName(m_source) + ".");
     // Without attributes the mark is in the lock file that the ended editor left.
     const std::optional<LockHolder>& left = m_lockFile.staleFound();
-    if (mark == Mark::Unknown && left && left->ownedByUser && left->copyMark == lockMark()) mark = Mark::Ours;
+    if (found.kind == Mark::Unknown && left && left->ownedByUser) {
+        std::optional<CopyMark> inLockFile = CopyMark::parse(left->copyMark);
+        if (inLockFile && inLockFile->where == lockMark()) found = {Mark::Ours, inLockFile};
+    }
+    m_foundMark = found.mark;
     struct stat st {};
     ::fstat(m_copyFd, &st);
     const unsigned sourceBits = m_rights ? m_rights->mode & 0777 : 0600;
-    if (mark == Mark::Ours && (st.st_mode & 0777 & ~sourceBits) != 0)
+    // Read bits only: a share that makes up the bits (Samba shows the archive flag as the
+    // owner's execute bit) widens nothing by an execute bit, and other writers are doubted below.
+    if (found.kind == Mark::Ours && (st.st_mode & 0444 & ~sourceBits) != 0)
         refuseLeftover(copyPath(), m_source, "may be read by more people than " + ReadableName(m_source) + ".");
-    // A copy that others can write may hold their text: shown as an unmarked one.
-    *unmarked = mark == Mark::Unknown || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    // Recovery never widens who can read the text: an unmarked copy takes the source's bits.
-    if (*unmarked) ::fchmod(m_copyFd, st.st_mode & 0777 & sourceBits & ~(S_IWGRP | S_IWOTH));
+    // A copy of an older editor's mark records nothing of what was written into it.
+    if (found.kind != Mark::Ours || found.mark->bytes < 0) *doubt = Leftover::Doubt::NoMark;
+    // One that others can write may hold their text.
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) *doubt = Leftover::Doubt::OthersMayWrite;
+    else *doubt = Leftover::Doubt::None;
+    // Recovery never widens who can read the text: a doubtful copy takes the source's bits.
+    if (*doubt != Leftover::Doubt::None) ::fchmod(m_copyFd, st.st_mode & 0777 & sourceBits & ~(S_IWGRP | S_IWOTH));
     return true;
+}
+
+Leftover::Doubt WorkingCopy::doubtOfContent() const {
+    if (!m_foundMark || m_foundMark->bytes < 0) return Leftover::Doubt::NoMark;
+    ContentHash copy;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = Retried([&] { return ::pread(m_copyFd, buffer.get(), kChunk, at); });
+        if (n < 0) return Leftover::Doubt::ChangedSince;  // what cannot be read cannot be vouched for
+        if (n == 0) break;
+        copy.add(buffer.get(), static_cast<size_t>(n));
+        at += n;
+    }
+    if (copy.bytes() != m_foundMark->bytes || copy.value() != m_foundMark->hash) return Leftover::Doubt::ChangedSince;
+    // A share numbers its files anew at each mount: there the size and time tell.
+    if (m_sourceFd && !m_foundMark->sourceIs(m_sourceIdentity, !OnFuse(m_sourceFd.get())))
+        return Leftover::Doubt::SourceChanged;
+    return Leftover::Doubt::None;
+}
+
+std::string WorkingCopy::markText(const std::string& where, const ContentHash& bytes) const {
+    return CopyMark{where, m_sourceFd ? m_sourceIdentity : FileIdentity{}, bytes.bytes(), bytes.value()}.text();
+}
+
+void WorkingCopy::markFile(int fd, const ContentHash& bytes) const {
+    SetAttribute(fd, kCopyMark, markText(markFor(m_sourcePlace), bytes));  // a file system without them: below
+}
+
+void WorkingCopy::markInLockFile() {
+    if (m_copyBytes && m_copyFd >= 0 && !KeepsAttributes(m_copyFd))
+        m_lockFile.setCopyMark(markText(lockMark(), *m_copyBytes));
 }
 
 std::string WorkingCopy::lockMark() const {
@@ -229,13 +279,17 @@ std::string WorkingCopy::lockMark() const {
     return std::string(pw ? pw->pw_name : std::to_string(::geteuid())) + ":" + m_sourcePlace.name();
 }
 
-Leftover WorkingCopy::leftover(bool unmarked) const {
+Leftover WorkingCopy::leftover(Leftover::Doubt doubt) const {
     struct stat st {};
     ::fstat(m_copyFd, &st);
-    Leftover found{copyPath(), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, unmarked,
-                   static_cast<int64_t>(st.st_size), {}, {}};
+    Leftover found;
+    found.copyPath = copyPath();
+    found.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    found.doubt = doubt == Leftover::Doubt::None ? doubtOfContent() : doubt;
+    found.size = static_cast<int64_t>(st.st_size);
+    found.owner = UserName(st.st_uid);
     if (const std::optional<LockHolder>& left = m_lockFile.staleFound()) found.leftBy = left->describe();
-    if (!unmarked) return found;
+    if (found.doubt == Leftover::Doubt::None) return found;
     char lines[kFirstLinesBytes];
     const ssize_t n = ::pread(m_copyFd, lines, sizeof lines, 0);
     found.firstLine.assign(lines, n > 0 ? static_cast<size_t>(n) : 0);
@@ -261,19 +315,20 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
         hash.add(data, n);
         if (seen) seen(data, n);
     });
-    bool unmarked = false;
-    const bool foundCopy = wc->findCopy(&unmarked);
+    Leftover::Doubt doubt = Leftover::Doubt::None;
+    const bool foundCopy = wc->findCopy(&doubt);
     if (foundCopy) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
         ContentHash copyHash;
         if (holdsConversion(reader, copy, seenAndHashed, text, &copyHash)) {
             wc->m_start = Start::Reused;
             wc->m_copyBytes = copyHash;
+            wc->markInLockFile();
             if (coarse) wc->m_sourceHash = hash.value();
             LockOwnFile(wc->m_copyFd);  // renews the mark a second window reads
             return wc;
         }
-        switch (ask(wc->leftover(unmarked))) {
+        switch (ask(wc->leftover(doubt))) {
         case LeftoverChoice::Cancel:
             return nullptr;
         case LeftoverChoice::Recover:
@@ -282,6 +337,10 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
             LockOwnFile(wc->m_copyFd);
             wc->readCopyInto(text);
             if (coarse) wc->hashSource();
+            if (wc->m_copyBytes) {  // the text taken up is this editor's now
+                wc->markFile(wc->m_copyFd, *wc->m_copyBytes);
+                wc->markInLockFile();
+            }
             return wc;
         case LeftoverChoice::Discard:
             reader.rewind();
@@ -331,14 +390,14 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     std::unique_ptr<WorkingCopy> wc = prepare(source);
     wc->holdSource(OpenFor::Read);
     if (wc->m_sourceFd && confirm && !confirm(TargetFound{wc->m_sourcePlace.linkFollowed()})) return nullptr;
-    bool unmarked = false;
-    if (wc->findCopy(&unmarked)) {
+    Leftover::Doubt doubt = Leftover::Doubt::None;
+    if (wc->findCopy(&doubt)) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
         if (wc->m_sourceFd) {
             FileReader reader(wc->m_sourceFd.get(), source);
             if (holdsConversion(reader, copy, {})) return wc;
         }
-        if (ask(wc->leftover(unmarked)) != LeftoverChoice::Discard) return nullptr;
+        if (ask(wc->leftover(doubt)) != LeftoverChoice::Discard) return nullptr;
     }
     wc->m_madeNew = wc->m_copyFd < 0;
     return wc;
@@ -398,8 +457,6 @@ int WorkingCopy::createCopyTemp(std::string& temp) const {
     if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         ::fchmod(fd, st.st_mode & 0777 & ~(S_IWGRP | S_IWOTH));
     LockOwnFile(fd);
-    const std::string mark = markFor(m_sourcePlace);
-    SetAttribute(fd, kCopyMark, mark);  // a file system without them: see findCopy
     return fd;
 }
 
@@ -435,10 +492,12 @@ void WorkingCopy::convertSource(FileReader& source, const SeenBytes& seen, const
         queued.finish();
         hash = hashed.hash();
     }
+    markFile(fd, hash);
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = false;
     m_copyBytes = hash;
+    markInLockFile();
 }
 
 void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress) {
@@ -448,10 +507,12 @@ void WorkingCopy::writeCopy(const WriteText& text, const SaveProgress& progress)
     HashingSink hashed(&sink);
     CountingSink counting(hashed, progress, SavePass::Copy);  // a stop drops the new file
     text(counting);
+    markFile(fd, hashed.hash());
     const int written = sink.release();
     publish(temp, written);
     m_copyHoldsText = true;
     m_copyBytes = hashed.hash();
+    markInLockFile();
     m_lockFile.refresh();
 }
 

@@ -15,6 +15,7 @@
 // on the same source is told who edits it; the system drops the lock when the process ends.
 // A copy left over from an earlier session is not destroyed without asking. Widget-free.
 #include "codepage/CodePage.h"
+#include "document/CopyMark.h"
 #include "files/ContentHash.h"
 #include "files/FileRights.h"
 #include "files/Files.h"
@@ -35,12 +36,20 @@ enum class LeftoverChoice { Recover, Discard, Cancel };
 
 // A copy found beside the source whose text is not the source's: unsaved work.
 struct Leftover {
+    // Why the copy may not be the unsaved work of this file: then Recover is not the
+    // default, and the question shows what it holds, so that a person can tell.
+    enum class Doubt {
+        None,
+        NoMark,          // nothing records that this editor made it for this file
+        OthersMayWrite,  // people other than the user may write into it
+        ChangedSince,    // its bytes are not those this editor last wrote into it
+        SourceChanged,   // the file changed since the copy was last written
+    };
     std::string copyPath;
     int64_t modifiedNs = 0;
-    // On a file system that keeps no mark, the copy cannot show that it was made for this
-    // source: then the question shows what it holds, so a person can tell.
-    bool unmarked = false;
+    Doubt doubt = Doubt::None;
     int64_t size = 0;
+    std::string owner;
     std::string firstLine;  // Windows-1250: its first lines, at most 240 bytes
     // The editor that left it, when its lock file was still there (it ended, or was not
     // heard of for long): "<user> on <host> (process N) since <time>".
@@ -143,8 +152,16 @@ private:
     static std::unique_ptr<WorkingCopy> prepare(const std::string& source);
     void holdSource(OpenFor mode);
     // The copy found at the copy's name, or none; refuses one that is not ours for this source.
-    bool findCopy(bool* unmarked);
-    Leftover leftover(bool unmarked) const;
+    bool findCopy(Leftover::Doubt* doubt);
+    Leftover leftover(Leftover::Doubt doubt) const;
+    // The doubt that what the copy holds and the source now is raises against its mark.
+    Leftover::Doubt doubtOfContent() const;
+    // The mark of a copy holding bytes, for where.
+    std::string markText(const std::string& where, const ContentHash& bytes) const;
+    // Marks the copy (a new one before it takes the copy's name) where the file system keeps
+    // attributes; where it keeps none, the lock file records the mark of the copy that stands.
+    void markFile(int fd, const ContentHash& bytes) const;
+    void markInLockFile();
     void convertSource(FileReader& source, const SeenBytes& seen = {}, const SeenBytes& text = {});
     void readCopyInto(const SeenBytes& text);
     int createCopyTemp(std::string& temp) const;
@@ -174,6 +191,7 @@ private:
     // The copy's bytes as last written or read whole: a save whose text they are keeps the
     // copy, and the source is converted from the text given, which must be these bytes.
     std::optional<ContentHash> m_copyBytes;
+    std::optional<CopyMark> m_foundMark;  // the mark of a copy found at open() or claim()
 };
 
 }  // namespace kiv

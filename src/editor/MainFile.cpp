@@ -54,6 +54,23 @@ QString ReadableText(const std::string& windows1250) {
     return out;
 }
 
+QString doubtText(Leftover::Doubt doubt, const std::string& source) {
+    switch (doubt) {
+    case Leftover::Doubt::NoMark:
+        return QStringLiteral("Nothing records that this editor wrote it for %1.").arg(shown(source));
+    case Leftover::Doubt::OthersMayWrite:
+        return QStringLiteral("People other than you may write into it.");
+    case Leftover::Doubt::ChangedSince:
+        return QStringLiteral("It does not hold what this editor last wrote into it: it was changed since.");
+    case Leftover::Doubt::SourceChanged:
+        return QStringLiteral("%1 changed since this text was kept: recovering it would save it over the newer file.")
+            .arg(shown(source));
+    case Leftover::Doubt::None:
+        break;
+    }
+    return {};
+}
+
 QString leftoverText(const Leftover& leftover, const std::string& source) {
     const QDateTime written = QDateTime::fromMSecsSinceEpoch(leftover.modifiedNs / 1000000);
     QString text = QStringLiteral("%1 holds text that was not saved into %2 (written %3).")
@@ -61,11 +78,13 @@ QString leftoverText(const Leftover& leftover, const std::string& source) {
     if (!leftover.leftBy.empty())
         text += QStringLiteral("\n\nIt was left by %1, whose editor has ended or has not been heard of since.")
                     .arg(ReadableText(leftover.leftBy));
-    if (!leftover.unmarked) return text;
-    // This file system keeps no mark that says the copy is ours: show what it holds.
-    return text + QStringLiteral("\n\nIt holds %1 bytes; its first lines read:\n%2")
-                      .arg(leftover.size)
-                      .arg(ReadableText(leftover.firstLine));
+    if (leftover.doubt == Leftover::Doubt::None) return text;
+    // The copy may not be this file's unsaved work: say why, and show what it holds.
+    return text + QStringLiteral("\n\n") + doubtText(leftover.doubt, source) +
+           QStringLiteral("\n\nIt belongs to %1 and holds %2 bytes; its first lines read:\n%3")
+               .arg(ReadableText(leftover.owner))
+               .arg(leftover.size)
+               .arg(ReadableText(leftover.firstLine));
 }
 
 const QList<FileFilter>& saveFilters() {
@@ -112,7 +131,7 @@ LeftoverChoice TMainForm::recover(const Leftover& leftover, const std::string& s
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nRecover that text, discard it, or cancel?");
     const QStringList buttons{QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("Cancel")};
     // A copy that nothing marks as made for this file may be anybody's: Recover is not the default.
-    const int preferred = leftover.unmarked ? 2 : 0;
+    const int preferred = leftover.doubt == Leftover::Doubt::None ? 0 : 2;
     const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, preferred, 2);
     return answer == 0 ? LeftoverChoice::Recover : answer == 1 ? LeftoverChoice::Discard : LeftoverChoice::Cancel;
 }

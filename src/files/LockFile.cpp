@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kMostLockBytes = 1024;
 constexpr size_t kMostFieldBytes = 200;
+constexpr size_t kMostCopyMarkBytes = 512;  // fixed fields and a name of up to 255 bytes
 
 std::string lockName(const Place& copy) {
     return "." + copy.name() + ".lock";
@@ -34,16 +35,16 @@ std::string hostName() {
 
 // A field as written by us: one short line of printable characters; anything else is
 // somebody's data and is left out of every message.
-std::string field(const std::string& value) {
-    if (value.size() > kMostFieldBytes) return {};
+std::string field(const std::string& value, size_t most = kMostFieldBytes) {
+    if (value.size() > most) return {};
     for (unsigned char c : value)
         if (c < 0x20 || c == 0x7F) return {};
     return value;
 }
 
-std::string contents(const std::string& copyMark) {
+std::string contents(const std::string& copyMark, int64_t since) {
     std::string text = "kivedit lock\nuser " + UserName(::geteuid()) + "\nhost " + hostName() + "\npid " +
-                       std::to_string(::getpid()) + "\nsince " + std::to_string(::time(nullptr)) + "\n";
+                       std::to_string(::getpid()) + "\nsince " + std::to_string(since) + "\n";
     if (!copyMark.empty()) text += "copy " + copyMark + "\n";
     return text;
 }
@@ -57,7 +58,8 @@ LockHolder parse(const std::string& text, const struct stat& st, int folder) {
     while (std::getline(lines, line)) {
         const size_t blank = line.find(' ');
         if (blank == std::string::npos) continue;
-        const std::string key = line.substr(0, blank), value = field(line.substr(blank + 1));
+        const std::string key = line.substr(0, blank);
+        const std::string value = field(line.substr(blank + 1), key == "copy" ? kMostCopyMarkBytes : kMostFieldBytes);
         if (key == "user") holder.user = value;
         else if (key == "host") holder.host = value;
         else if (key == "pid") holder.pid = std::atol(value.c_str());
@@ -120,7 +122,8 @@ LockFile LockFile::take(const Place& copy, const std::string& source, const std:
         if (fd >= 0) {
             taken.m_fd.reset(fd);
             taken.m_place.emplace(lock.sibling(lock.name()));
-            const std::string text = contents(copyMark);
+            taken.m_since = ::time(nullptr);
+            const std::string text = contents(copyMark, taken.m_since);
             if (::write(fd, text.data(), text.size()) < 0) {
                 // An empty lock file still names its owner.
             }
@@ -146,6 +149,7 @@ LockFile& LockFile::operator=(LockFile&& other) {
         m_place = std::move(other.m_place);
         m_fd = std::move(other.m_fd);
         m_stale = std::move(other.m_stale);
+        m_since = other.m_since;
     }
     return *this;
 }
@@ -161,6 +165,15 @@ void LockFile::refresh() {
     ::clock_gettime(CLOCK_REALTIME, &now);
     const struct timespec times[2] = {now, now};
     ::futimens(m_fd.get(), times);
+}
+
+void LockFile::setCopyMark(const std::string& copyMark) {
+    if (!m_fd) return;
+    const std::string text = contents(copyMark, m_since);
+    if (::pwrite(m_fd.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    struct stat st {};
+    if (::fstat(m_fd.get(), &st) == 0 && st.st_size > static_cast<off_t>(text.size()))
+        (void)::ftruncate(m_fd.get(), static_cast<off_t>(text.size()));
 }
 
 void LockFile::release() {

@@ -51,6 +51,9 @@ public:
     const std::optional<LockHolder>& staleFound() const { return m_stale; }
     // Tells other desktops that the editor still runs; a failure is not worth a word.
     void refresh();
+    // Writes copyMark in place of the one the lock file holds; a failure is not worth a word
+    // (the copy then reads as one this editor cannot vouch for).
+    void setCopyMark(const std::string& copyMark);
     // Removes the lock file when it is still ours.
     void release();
 
@@ -58,6 +61,7 @@ private:
     std::optional<Place> m_place;
     UniqueFd m_fd;
     std::optional<LockHolder> m_stale;
+    int64_t m_since = 0;
 };
 
 }  // namespace kiv
