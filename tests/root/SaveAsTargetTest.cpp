@@ -53,6 +53,10 @@ struct MembersFolder {
 
 const MembersFolder kFolders[] = {{"Plain", 02775, true}, {"Sticky", 03775, false}};
 
+void PrintTo(const MembersFolder& folder, std::ostream* out) {
+    *out << folder.name;
+}
+
 class SaveAsIntoAMembersFolder : public ::testing::TestWithParam<MembersFolder> {
 protected:
     void SetUp() override {
