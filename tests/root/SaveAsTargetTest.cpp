@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
 namespace kiv {
 namespace {
@@ -132,8 +133,16 @@ public:
         if (::setgroups(2, groups) != 0 || ::setresgid(kMallory.group, kMallory.group, kMallory.group) != 0 ||
             ::setresuid(kMallory.uid, kMallory.uid, kMallory.uid) != 0)
             ::_exit(2);
-        for (;;)
-            if (::symlink(target.c_str(), path.c_str()) == 0) ::unlink(path.c_str());
+        // Each state held about as long as the other, so that one look at the name finds
+        // either, and a second look a moment later either again.
+        const struct timespec dwell {0, 20000};
+        for (;;) {
+            if (::symlink(target.c_str(), path.c_str()) == 0) {
+                ::nanosleep(&dwell, nullptr);
+                ::unlink(path.c_str());
+            }
+            ::nanosleep(&dwell, nullptr);
+        }
     }
     ~Flipper() {
         ::kill(m_pid, SIGKILL);
@@ -154,12 +163,12 @@ TEST_P(SaveAsIntoAMembersFolder, ALinkFlippingAtAnEmptyNameIsNeverWrittenThrough
         form.EditWnd->replaceSel("alice's report\n");
         prompts.fileAnswers = {QString::fromStdString(report)};
         asAlice([&] { form.mfSaveAsClick(); });
-        EXPECT_EQ(readBytes(privateFile()), before) << "Save as, run " << run;
+        ASSERT_EQ(readBytes(privateFile()), before) << "Save as, run " << run;
         if (form.EditWnd->isModified()) continue;
         ++saved;
         form.EditWnd->replaceSel("more\n");
         asAlice([&] { form.mfSaveClick(); });
-        EXPECT_EQ(readBytes(privateFile()), before) << "the next Save, run " << run;
+        ASSERT_EQ(readBytes(privateFile()), before) << "the next Save, run " << run;
     }
     std::cout << GetParam().name << ": " << kTries << " tries, " << saved << " saved, " << refused << " refused, "
               << prompts.choices.size() << " questions\n";
