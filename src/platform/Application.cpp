@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "base/Errors.h"
+#include "base/ReadableName.h"
 #include "platform/LineEditAccessible.h"
 #include "platform/MenuAccessible.h"
 #include "platform/Prompts.h"
@@ -56,7 +57,8 @@ void TApplication::showException(const std::exception& error) {
     } shown{m_showingError};
     QString text = QString::fromStdString(error.what());
     QString detail;
-    if (auto* e = dynamic_cast<const Exception*>(&error)) detail = QString::fromStdString(e->detail());
+    // The detail is often a file name as its bytes: shown as the other boxes show names.
+    if (auto* e = dynamic_cast<const Exception*>(&error)) detail = QString::fromStdString(ReadableName(e->detail()));
     if (dynamic_cast<const std::bad_alloc*>(&error)) {
         text = QStringLiteral("Out of memory: the last command could not be completed.");
         detail = QStringLiteral("The text and the working copy are as they were before it.");

@@ -1,6 +1,7 @@
 #include "platform/DialogFrame.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace kiv {
@@ -20,6 +21,8 @@ void UseDialogFrame(QMessageBox* box) {
     box->setWindowFlags(DialogFlags);
     // Boxes name files, link targets and holders that other people choose: never markup.
     box->setTextFormat(Qt::PlainText);
+    // The detail line under the text is a label of its own that this Qt leaves to guess.
+    for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     // The box sizes itself to its layout's minimum: a fixed-width spacer across the grid
     // is the way to widen it.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))

@@ -7,6 +7,10 @@
 #     (the default) leaves both files as they were and the text in the working copy.
 #  2. After a pause save, mallory makes the source a link to alice's private key; alice
 #     closes and answers No. The working copy goes; nothing reads the key.
+#  3. mallory makes a subfolder minutes/ (hers) holding report.txt; alice saves her draft as
+#     minutes/report.txt. While the question whether to replace it is up, mallory swaps
+#     report.txt for a link to alice's ~/.bashrc; alice answers Replace, and Overwrite to
+#     the question that then names the link. ~/.bashrc is never written, nor at a later Save.
 # Needs root to play two users; exits 77 (skipped) without it.
 # The two users must reach their folders and the program they run, wherever the clone lies
 # (root's home, a mktemp -d folder): the folders are made under /tmp, the program and its
@@ -40,10 +44,16 @@ printf -- '-----BEGIN OPENSSH PRIVATE KEY-----\n' >"$work/home/id_ed25519"
 # Big enough (21 MB) that Save is still at work when mallory's swap lands.
 { printf 'riadok jeden\n'; head -c 21000000 /dev/zero | tr '\0' 'a' | fold -w 70; } >"$work/shared/notes.txt"
 printf 'plan na zajtra\n' >"$work/shared/todo.txt"
+printf 'zapisnica z porady\n' >"$work/shared/draft.txt"
+mkdir "$work/shared/minutes"
+printf "mallory's minutes\n" >"$work/shared/minutes/report.txt"
+chown -R 4102:$team "$work/shared/minutes"
+chmod 02775 "$work/shared/minutes"
+chmod 0664 "$work/shared/minutes/report.txt"
 chown 4101:4111 "$work/home/bashrc" "$work/home/id_ed25519"
-chown 4101:$team "$work/shared/notes.txt" "$work/shared/todo.txt"
+chown 4101:$team "$work/shared/notes.txt" "$work/shared/todo.txt" "$work/shared/draft.txt"
 chmod 0600 "$work/home/bashrc" "$work/home/id_ed25519"
-chmod 0664 "$work/shared/notes.txt" "$work/shared/todo.txt"
+chmod 0664 "$work/shared/notes.txt" "$work/shared/todo.txt" "$work/shared/draft.txt"
 
 rc=0
 xvfb-run -a -s "-ac -screen 0 1024x768x24" bash -s "$binary" "$work" <<'INNER' || rc=$?
@@ -117,7 +127,43 @@ close_answering_no
 grep -q "draft plan" "$work/shared/todo.txt~" || fail "No dropped the text of a file that was replaced"
 if grep -rqs "PRIVATE KEY" --exclude-dir=home "$work/shared"; then fail "the private key reached the shared folder"; fi
 [ -L "$work/shared/todo.txt" ] || fail "No touched the link at the source's name"
-echo "folder e2e: 2 passed, 0 failed"
+
+# Waits for a question box and gives it the keyboard; $1: the screenshot's name.
+question() {
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Editor 8859-2$' | head -n1) || true
+  [ -n "$box" ] || fail "$2"
+  xdotool windowfocus --sync "$box"
+  sleep 0.3
+  import -window root "$work/$1"
+}
+
+open_as_alice draft.txt
+xdotool type --delay 30 "alice: "
+xdotool key --delay 80 Menu v
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Save As$' | head -n1) || true
+[ -n "$dialog" ] || fail "no Save As dialog"
+xdotool windowfocus --sync "$dialog"
+sleep 0.5
+xdotool type --delay 30 "$work/shared/minutes/report.txt"
+xdotool key Return
+question screenshot-save-as-question.png "Save as asked nothing about mallory's report.txt"
+as_mallory bash -c 'cd "$1/shared/minutes" && mv report.txt report.txt.aside && ln -s "$1/home/bashrc" report.txt' swap "$work"
+xdotool key alt+r  # Replace, about the file that was there
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Editor 8859-2$' | grep -qx "$box" || break; sleep 0.1; done
+bashrc_kept() { [ "$(cat "$work/home/bashrc")" = "alice settings" ]; }
+question screenshot-save-as-link-question.png "the link put at report.txt was not asked about$(bashrc_kept || echo ", and alice's bashrc was written")"
+xdotool key alt+o  # Overwrite: the text in place of the link
+for _ in $(seq 50); do [ -f "$work/shared/minutes/report.txt" ] && [ ! -L "$work/shared/minutes/report.txt" ] && break; sleep 0.1; done
+bashrc_kept || fail "Save as wrote alice's bashrc"
+[ ! -L "$work/shared/minutes/report.txt" ] || fail "Overwrite left mallory's link"
+grep -q "alice: zapisnica" "$work/shared/minutes/report.txt" || fail "the text is not at minutes/report.txt"
+xdotool windowfocus --sync "$window"
+xdotool type --delay 30 "more "
+xdotool key --delay 50 ctrl+s
+sleep 1
+bashrc_kept || fail "the next Save wrote alice's bashrc"
+grep -q "alice: more zapisnica" "$work/shared/minutes/report.txt" || fail "the next Save did not reach minutes/report.txt"
+echo "folder e2e: 3 passed, 0 failed"
 INNER
 for kept in "$work"/*.png "$work"/*.log; do
   if [ -f "$kept" ]; then cp "$kept" "$results/"; fi

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -65,18 +66,42 @@ std::string attribute(const std::string& path, const char* name) {
     return n < 0 ? "(none)" : std::string(value, static_cast<size_t>(n));
 }
 
-// An access ACL in the kernel's form: the owner rw, carol rw, the group nothing, mask rw,
-// others nothing.
-std::string aclSharingWithCarol() {
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kCarol.uid}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+struct AclEntry {
+    uint16_t tag, perm;
+    uint32_t id;
+};
+constexpr uint16_t kAclUser = 0x02;
+constexpr uint32_t kOutsider = 4199;  // in no group of the team
+
+// An ACL in the kernel's form, as the system.posix_acl_* attributes hold it.
+std::string aclOf(std::initializer_list<AclEntry> entries) {
     std::string acl(4, '\0');
     acl[0] = 2;
-    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    for (const AclEntry& entry : entries) acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
     return acl;
+}
+
+// An access ACL: the owner rw, carol rw, the group nothing, mask rw, others nothing.
+std::string aclSharingWithCarol() {
+    return aclOf({{0x01, 6, ~0u}, {kAclUser, 6, kCarol.uid}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
+}
+
+// A folder's default ACL that gives an outsider rw on every new file.
+std::string defaultAclForTheOutsider() {
+    return aclOf({{0x01, 7, ~0u}, {kAclUser, 6, kOutsider}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+}
+
+// The users a file's access ACL names.
+std::vector<uint32_t> namedUsers(const std::string& path) {
+    char value[512];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    std::vector<uint32_t> users;
+    for (ssize_t at = 4; at + static_cast<ssize_t>(sizeof(AclEntry)) <= n; at += sizeof(AclEntry)) {
+        AclEntry entry;
+        std::memcpy(&entry, value + at, sizeof entry);
+        if (entry.tag == kAclUser) users.push_back(entry.id);
+    }
+    return users;
 }
 
 // Every regular file under folder whose bytes contain secret.
@@ -169,10 +194,13 @@ TEST_F(TeamFolder, TheCopyAndTheSavedFileKeepTheSourcesOwnGroup) {
     EXPECT_FALSE(canRead(kMallory, source()));
 }
 
+// The folder's default ACL names an outsider: the source's own ACL travels as it is, never
+// the folder's.
 TEST_F(TeamFolder, AnAclThatSharesWithOneColleagueTravelsWithTheText) {
-    const std::string acl = aclSharingWithCarol();
+    const std::string acl = aclSharingWithCarol(), folderAcl = defaultAclForTheOutsider();
     ::chmod(source().c_str(), 0600);
-    if (::setxattr(source().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    if (::setxattr(source().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(scene->shared("").c_str(), "system.posix_acl_default", folderAcl.data(), folderAcl.size(), 0) != 0)
         GTEST_SKIP() << "the file system here keeps no ACLs";
     ASSERT_TRUE(canRead(kCarol, source()));
     ASSERT_FALSE(canRead(kMallory, source()));
@@ -180,9 +208,24 @@ TEST_F(TeamFolder, AnAclThatSharesWithOneColleagueTravelsWithTheText) {
     EXPECT_TRUE(canRead(kCarol, copy()));
     EXPECT_FALSE(canWrite(kCarol, copy())) << "only the user writes the copy";
     EXPECT_FALSE(canRead(kMallory, copy()));
+    EXPECT_THAT(namedUsers(copy()), ::testing::ElementsAre(kCarol.uid));
     as(kAlice, [&] { wc->save(text(kTyped), nullptr); });
     EXPECT_EQ(attribute(source(), "system.posix_acl_access"), acl);
     EXPECT_FALSE(canRead(kMallory, source()));
+}
+
+TEST_F(TeamFolder, AFoldersDefaultAclGivesTheTextNoReaderItsSourceLacks) {
+    const std::string folderAcl = defaultAclForTheOutsider();
+    if (::setxattr(scene->shared("").c_str(), "system.posix_acl_default", folderAcl.data(), folderAcl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system here keeps no ACLs";
+    ::chmod(source().c_str(), 0640);
+    ASSERT_EQ(attribute(source(), "system.posix_acl_access"), "(none)");
+    auto wc = openAsAlice(source());
+    EXPECT_EQ(attribute(copy(), "system.posix_acl_access"), "(none)") << "the working copy";
+    EXPECT_EQ(factsOf(copy()).mode, 0640u);
+    as(kAlice, [&] { wc->save(text(kTyped), nullptr); });
+    EXPECT_EQ(attribute(source(), "system.posix_acl_access"), "(none)") << "the saved file";
+    EXPECT_EQ(factsOf(source()).mode, 0640u);
 }
 
 TEST_F(TeamFolder, ALinkAnotherMemberPlantedIsNotFollowed) {

@@ -30,12 +30,17 @@ struct Person {
 constexpr gid_t kTeam = 4100;
 constexpr Person kAlice{4101, 4111}, kMallory{4102, 4112}, kCarol{4103, 4113};
 
-// Runs f with the file rights of person (own group and the team), then is root again.
-inline void as(const Person& person, const std::function<void()>& f) {
+// Takes the file rights of person (own group and the team); the process must be root.
+inline void become(const Person& person) {
     const gid_t groups[] = {person.group, kTeam};
     ::setgroups(2, groups);
     ::setegid(person.group);
     ::seteuid(person.uid);
+}
+
+// Runs f with the file rights of person, then is root again.
+inline void as(const Person& person, const std::function<void()>& f) {
+    become(person);
     struct Back {
         ~Back() {
             ::seteuid(0);
@@ -44,6 +49,14 @@ inline void as(const Person& person, const std::function<void()>& f) {
         }
     } back;
     f();
+}
+
+// From inside a step that runs as person (a question the program asks in the middle of
+// it), runs f as other, then is person again.
+inline void meanwhile(const Person& person, const Person& other, const std::function<void()>& f) {
+    ::seteuid(0);
+    as(other, f);
+    become(person);
 }
 
 // Whether person may read path, judged with person's own rights.
