@@ -74,9 +74,9 @@ bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner, unsigned folderMode
     if (linkOwner == ::geteuid()) return true;
     // A folder nobody but its owner writes: whatever link stands there, its owner put or kept it.
     if ((folderMode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    // In a sticky folder nobody renames another's entry, so the owner's own link stays theirs;
-    // in a plain team folder any member can put the owner's link (or any other) at the name.
-    return (folderMode & S_ISVTX) != 0 && linkOwner == folderOwner;
+    // In a sticky folder nobody renames another's entry, but in a team folder any member who
+    // makes a sticky subfolder owns it and its links: only an administrator's (/tmp) is trusted.
+    return (folderMode & S_ISVTX) != 0 && folderOwner == 0 && linkOwner == 0;
 }
 
 Place::Place(UniqueFd folder, std::string folderText, std::string name)

@@ -43,7 +43,7 @@ private:
 
 // Whether a link owned by linkOwner may be followed in a folder owned by folderOwner with
 // the permission bits folderMode: the user's own link, or one in a folder that nobody but its
-// owner can write (or a sticky one, where the owner's links cannot be swapped by others).
+// owner can write (or an administrator's sticky folder, such as /tmp, for root's own links).
 bool LinkIsTrusted(unsigned linkOwner, unsigned folderOwner, unsigned folderMode);
 
 }  // namespace kiv

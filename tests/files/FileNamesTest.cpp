@@ -50,7 +50,8 @@ TEST(FileNameBytes, EveryByteSurvivesAlone) {
 }
 
 // A link is followed when it is the user's, or stands in a folder nobody but its owner can
-// write; in a team folder (group-writable) the owner's link is no safer than anyone's.
+// write; in a team folder (group-writable, sticky or not) the owner's link is no safer than
+// anyone's: any member who makes a subfolder owns it.
 TEST(LinkTrust, FollowsOnlyLinksNobodyElseCouldHavePut) {
     const unsigned me = ::geteuid(), owner = me + 1, member = me + 2;
     struct Row {
@@ -59,10 +60,13 @@ TEST(LinkTrust, FollowsOnlyLinksNobodyElseCouldHavePut) {
     };
     for (const Row& row : {Row{me, 02775, true}, Row{owner, 0755, true}, Row{member, 0755, true},
                            Row{owner, 02775, false}, Row{member, 02775, false}, Row{owner, 0777, false},
-                           Row{owner, 01777, true}, Row{member, 01777, false}}) {
+                           Row{owner, 01777, false}, Row{owner, 03775, false}, Row{member, 01777, false}}) {
         EXPECT_EQ(LinkIsTrusted(row.link, owner, row.folderMode), row.trusted)
             << "link of " << row.link << " in a folder " << std::oct << row.folderMode;
     }
+    // In an administrator's sticky folder (/tmp) nobody but root can have put root's link.
+    EXPECT_TRUE(LinkIsTrusted(0, 0, 01777));
+    EXPECT_EQ(LinkIsTrusted(member, 0, 01777), member == me);
 }
 
 }  // namespace

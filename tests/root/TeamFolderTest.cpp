@@ -228,20 +228,28 @@ TEST_F(TeamFolder, AFoldersDefaultAclGivesTheTextNoReaderItsSourceLacks) {
     EXPECT_EQ(factsOf(source()).mode, 0640u);
 }
 
+// Planted in the team folder, or in a sticky subfolder the member made (which the member
+// owns: a folder owner's link is no safer there).
 TEST_F(TeamFolder, ALinkAnotherMemberPlantedIsNotFollowed) {
-    const std::string planted = scene->shared("todo.txt");
-    as(kMallory, [&] { fs::create_symlink(scene->home("private/plans.txt"), planted); });
-    std::string message;
-    as(kAlice, [&] {
-        try {
-            WorkingCopy::open(planted, neverAsked);
-        } catch (const EFileRefused& e) {
-            message = e.what();
-        }
+    as(kMallory, [&] {
+        fs::create_directory(scene->shared("minutes"));
+        ::chmod(scene->shared("minutes").c_str(), 03775);
     });
-    EXPECT_THAT(message, HasSubstr("todo.txt is a symbolic link to"));
-    EXPECT_THAT(message, HasSubstr("that belongs to user 4102"));
-    EXPECT_FALSE(fs::exists(planted + "~"));
+    for (const std::string planted : {scene->shared("todo.txt"), scene->shared("minutes/todo.txt")}) {
+        SCOPED_TRACE(planted);
+        as(kMallory, [&] { fs::create_symlink(scene->home("private/plans.txt"), planted); });
+        std::string message;
+        as(kAlice, [&] {
+            try {
+                WorkingCopy::open(planted, neverAsked);
+            } catch (const EFileRefused& e) {
+                message = e.what();
+            }
+        });
+        EXPECT_THAT(message, HasSubstr("todo.txt is a symbolic link to"));
+        EXPECT_THAT(message, HasSubstr("that belongs to user 4102"));
+        EXPECT_FALSE(fs::exists(planted + "~"));
+    }
     EXPECT_THAT(filesHolding(scene->shared(""), "alice's plans"), ::testing::IsEmpty());
 }
 
