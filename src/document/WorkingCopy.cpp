@@ -210,9 +210,23 @@ void WorkingCopy::holdSource(OpenFor mode) {
     m_rights = FileRights::of(fd, m_source);
 }
 
-bool WorkingCopy::findCopy(Leftover::Doubt* doubt) {
+std::optional<bool> WorkingCopy::findCopy(Leftover::Doubt* doubt, const AskLeftover& ask) {
     RemoveStaleTemps(m_copyPlace);
-    m_copyFd = OpenOwnFile(m_copyPlace, m_source);
+    try {
+        m_copyFd = OpenOwnFile(m_copyPlace, m_source);
+    } catch (const ECopyHeldByOther& held) {
+        // Not the user's own window: the user may leave it to its holder and go on with a
+        // new copy; nothing is deleted.
+        Leftover locked;
+        locked.copyPath = copyPath();
+        locked.lockedBy = held.holder();
+        const std::string aside = FreeAsideName(m_copyPlace);
+        locked.setAsideAs = m_copyPlace.sibling(aside).shown();
+        if (ask(locked) != LeftoverChoice::NewCopy) return std::nullopt;
+        const std::string setAside = SetAside(m_copyPlace, held.device(), held.inode(), aside);
+        LockFile::moveWith(m_copyPlace, setAside);
+        m_copyFd = OpenOwnFile(m_copyPlace, m_source);
+    }
     m_lockFile = LockFile::take(m_copyPlace, m_source, lockMark());
     if (m_copyFd < 0) return false;
     FoundMark found = markOf(m_copyFd, markFor(m_sourcePlace));
@@ -316,7 +330,9 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
         if (seen) seen(data, n);
     });
     Leftover::Doubt doubt = Leftover::Doubt::None;
-    const bool foundCopy = wc->findCopy(&doubt);
+    const std::optional<bool> found = wc->findCopy(&doubt, ask);
+    if (!found) return nullptr;
+    const bool foundCopy = *found;
     if (foundCopy) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
         ContentHash copyHash;
@@ -330,6 +346,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::open(const std::string& source, const 
         }
         switch (ask(wc->leftover(doubt))) {
         case LeftoverChoice::Cancel:
+        case LeftoverChoice::NewCopy:
             return nullptr;
         case LeftoverChoice::Recover:
             wc->m_start = Start::Recovered;
@@ -391,7 +408,9 @@ std::unique_ptr<WorkingCopy> WorkingCopy::claim(const std::string& source, const
     wc->holdSource(OpenFor::Read);
     if (wc->m_sourceFd && confirm && !confirm(TargetFound{wc->m_sourcePlace.linkFollowed()})) return nullptr;
     Leftover::Doubt doubt = Leftover::Doubt::None;
-    if (wc->findCopy(&doubt)) {
+    const std::optional<bool> found = wc->findCopy(&doubt, ask);
+    if (!found) return nullptr;
+    if (*found) {
         FileReader copy(wc->m_copyFd, wc->copyPath());
         if (wc->m_sourceFd) {
             FileReader reader(wc->m_sourceFd.get(), source);

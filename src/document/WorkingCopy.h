@@ -32,7 +32,8 @@
 
 namespace kiv {
 
-enum class LeftoverChoice { Recover, Discard, Cancel };
+// NewCopy: only for a copy another user's program holds locked (Leftover::lockedBy).
+enum class LeftoverChoice { Recover, Discard, Cancel, NewCopy };
 
 // A copy found beside the source whose text is not the source's: unsaved work.
 struct Leftover {
@@ -54,6 +55,11 @@ struct Leftover {
     // The editor that left it, when its lock file was still there (it ended, or was not
     // heard of for long): "<user> on <host> (process N) since <time>".
     std::string leftBy;
+    // Set when a program of another user holds the copy locked ("<user> (process N)", or
+    // "another program of another user"): the question is then whether to open a new working
+    // copy, the locked one being renamed to setAsideAs (NewCopy) or not (Cancel).
+    std::string lockedBy;
+    std::string setAsideAs;
 };
 
 // What stands at the source's name now, against what the load or the last save left there.
@@ -152,7 +158,9 @@ private:
     static std::unique_ptr<WorkingCopy> prepare(const std::string& source);
     void holdSource(OpenFor mode);
     // The copy found at the copy's name, or none; refuses one that is not ours for this source.
-    bool findCopy(Leftover::Doubt* doubt);
+    // Whether a copy stands at the copy's name (taken and locked); nullopt when the user
+    // cancelled at the question about a copy another user's program holds.
+    std::optional<bool> findCopy(Leftover::Doubt* doubt, const AskLeftover& ask);
     Leftover leftover(Leftover::Doubt doubt) const;
     // The doubt that what the copy holds and the source now is raises against its mark.
     Leftover::Doubt doubtOfContent() const;

@@ -127,7 +127,18 @@ QString firstDroppedFile(const QMimeData* data) {
 
 }  // namespace
 
+LeftoverChoice TMainForm::lockedCopy(const Leftover& leftover, const std::string& source) {
+    const QString text =
+        QStringLiteral("%1 is locked by %2, so %3 cannot be opened with it.\n\nOpen a new working copy? The locked "
+                       "one is renamed to %4 and kept as it is.")
+            .arg(shown(leftover.copyPath), ReadableText(leftover.lockedBy), shown(source), shown(leftover.setAsideAs));
+    const QStringList buttons{QStringLiteral("Open a &new working copy"), QStringLiteral("Cancel")};
+    const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1);
+    return answer == 0 ? LeftoverChoice::NewCopy : LeftoverChoice::Cancel;
+}
+
 LeftoverChoice TMainForm::recover(const Leftover& leftover, const std::string& source) {
+    if (!leftover.lockedBy.empty()) return lockedCopy(leftover, source);
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nRecover that text, discard it, or cancel?");
     const QStringList buttons{QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("Cancel")};
     // A copy that nothing marks as made for this file may be anybody's: Recover is not the default.
@@ -137,6 +148,7 @@ LeftoverChoice TMainForm::recover(const Leftover& leftover, const std::string& s
 }
 
 LeftoverChoice TMainForm::overwriteLeftover(const Leftover& leftover, const std::string& source) {
+    if (!leftover.lockedBy.empty()) return lockedCopy(leftover, source);
     const QString text = leftoverText(leftover, source) + QStringLiteral("\n\nOverwrite it with this text?");
     const QStringList buttons{QStringLiteral("&Overwrite"), QStringLiteral("Cancel")};
     const int answer = Prompts::current().choose(this, TApplication::instance()->title(), text, buttons, 1, 1);

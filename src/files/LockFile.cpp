@@ -4,6 +4,7 @@
 #include "base/ReadableName.h"
 #include "files/FileFacts.h"
 #include "files/FileSystem.h"
+#include "files/OwnFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -91,6 +92,13 @@ std::string LockHolder::describe() const {
     if (!host.empty()) text += " on " + host;
     if (pid > 0) text += " (process " + std::to_string(pid) + ")";
     return text + " since " + TimeText(since);
+}
+
+void LockFile::moveWith(const Place& copy, const std::string& asideCopy) {
+    const Place lock = copy.sibling(lockName(copy));
+    struct stat st {};
+    if (::fstatat(lock.folder(), lock.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+    SetAside(lock, st.st_dev, st.st_ino, lockName(copy.sibling(asideCopy)));
 }
 
 std::optional<LockHolder> LockFile::read(const Place& copy) {

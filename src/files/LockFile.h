@@ -41,6 +41,9 @@ public:
     // refused (EFileRefused naming the holder and source); a stale one is replaced and
     // reported by staleFound(). copyMark is written into it (may be empty).
     static LockFile take(const Place& copy, const std::string& source, const std::string& copyMark);
+    // Renames the lock file of the copy at copy, if there is one, to that of the copy set
+    // aside as asideCopy (see SetAside), so that the two stay together.
+    static void moveWith(const Place& copy, const std::string& asideCopy);
     // The holder that the lock file at copy names, if there is one.
     static std::optional<LockHolder> read(const Place& copy);
     LockFile(LockFile&&) = default;

@@ -5,6 +5,7 @@
 #include "files/FileFacts.h"
 #include "files/FileSystem.h"
 #include "files/LockFile.h"
+#include "files/LockHolders.h"
 #include "files/Place.h"
 #include "base/ReadableName.h"
 #include "files/UniqueFd.h"
@@ -101,7 +102,35 @@ void removeIfStale(int folder, const char* name) {
     if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, atName)) ::unlinkat(folder, name, 0);
 }
 
+// The user's own editor that holds the file open as fd locked, described; empty when the
+// holder is another user's program, or one this machine cannot see and no live lock file of
+// the user's names (then other says whose). Marks are not trusted for this: anyone who can
+// read a file can lock it and write a mark naming somebody else.
+std::string ownHolder(const Place& place, int fd, const struct stat& st, std::string& other) {
+    const std::optional<LockingProcess> process = FlockHolder(st);
+    const std::optional<LockHolder> lockFile = LockFile::read(place);
+    const bool lockFileOurs = lockFile && lockFile->ownedByUser;
+    if (process && process->owner == ::geteuid()) {
+        if (lockFileOurs && lockFile->pid == process->pid) return lockFile->describe();
+        return HolderOf(fd);
+    }
+    if (process) {
+        other = process->owner ? UserName(*process->owner) + " (process " + std::to_string(process->pid) + ")"
+                               : std::string("another program of another user");
+        return {};
+    }
+    // A lock this machine does not see was taken on another desktop through the share.
+    if (lockFileOurs && !lockFile->stale(::time(nullptr))) return lockFile->describe();
+    other = "another program of another user";
+    return {};
+}
+
 }  // namespace
+
+ECopyHeldByOther::ECopyHeldByOther(const std::string& shown, std::string holder, dev_t device, ino_t inode)
+    : EFileRefused(ReadableName(shown) + " is locked by " + holder + ".",
+                   "It was not opened here, so that nobody else decides what the editor writes."),
+      m_holder(std::move(holder)), m_device(device), m_inode(inode) {}
 
 int OpenOwnFile(const Place& place, const std::string& source) {
     int fd = Retried([&] {
@@ -121,10 +150,11 @@ int OpenOwnFile(const Place& place, const std::string& source) {
     else if (st.st_nlink > 1) why = "has more than one name (a hard link)";
     else if (!OwnedByUser(place.folder(), st.st_uid)) why = "belongs to another user (" + UserName(st.st_uid) + ")";
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const std::optional<LockHolder> locked = LockFile::read(place);
-        const std::string holder = locked ? locked->describe() : HolderOf(fd);
+        std::string other;
+        const std::string own = ownHolder(place, fd, st, other);
         ::close(fd);
-        throw EFileRefused(ReadableName(source) + " is being edited by " + holder + ".",
+        if (own.empty()) throw ECopyHeldByOther(place.shown(), other, st.st_dev, st.st_ino);
+        throw EFileRefused(ReadableName(source) + " is being edited by " + own + ".",
                            "It was not opened here, so that neither window loses text.");
     }
     if (!why.empty()) {
@@ -244,6 +274,34 @@ int renameToFreeName(const Place& place, const std::string& temp, int& tempFd) {
     errno = code;
     return -1;
 }
+
+}  // namespace
+
+std::string FreeAsideName(const Place& place) {
+    struct stat st {};
+    for (int n = 1;; ++n) {
+        const std::string aside = place.name() + "." + std::to_string(n);
+        if (::fstatat(place.folder(), aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return aside;
+        if (n >= 1000) return aside;  // the rename below refuses a name that is taken
+    }
+}
+
+std::string SetAside(const Place& place, dev_t device, ino_t inode, const std::string& aside) {
+    struct stat now {};
+    if (::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != device ||
+        now.st_ino != inode)
+        throw EFileRefused(ReadableName(place.shown()) + " was replaced meanwhile", "Nothing was renamed.");
+    std::string name = aside;
+    for (int tries = 0; tries < 100; ++tries) {
+        int none = -1;
+        if (renameToFreeName(place.sibling(name), place.name(), none) == 0) return name;
+        if (errno != EEXIST) ThrowIo(errno, place.folder(), place.shown());
+        name = FreeAsideName(place);
+    }
+    ThrowIo(EEXIST, place.folder(), place.shown());
+}
+
+namespace {
 
 // Whether the file now open as fd is the one we wrote, when the share gave it another
 // identity on the way (a new inode for a renamed name, as sshfs's link fallback did).

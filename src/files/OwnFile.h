@@ -4,10 +4,13 @@
 // without following links, new files are made exclusively under a name of our own choosing
 // and put in place by rename. Throws EFileRefused with a message that names the file, or
 // EInOutError.
+#include "base/Errors.h"
 #include "files/FileRights.h"
 
 #include <cstddef>
 #include <string>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -15,10 +18,28 @@ namespace kiv {
 
 class Place;
 
+// A file of the user's that a program of another user holds locked (or one this machine
+// cannot name, with no lock file of the user's to say whose): not the user's own window.
+class ECopyHeldByOther : public EFileRefused {
+public:
+    ECopyHeldByOther(const std::string& shown, std::string holder, dev_t device, ino_t inode);
+    // "<user> (process N)", or "another program of another user".
+    const std::string& holder() const { return m_holder; }
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+
+private:
+    std::string m_holder;
+    dev_t m_device;
+    ino_t m_inode;
+};
+
 // Opens what stands at place when it is a plain file of ours (not a link, not a FIFO or
 // device, one name only, our owner) that no other window holds locked, and locks it; for
 // reading and writing when its permission bits allow. Returns -1 when nothing is there.
-// source names the file a lock holder edits, for the message.
+// source names the file a lock holder edits, for the message. The holder is the one the
+// system names: the user's own editor is told as "being edited by" (EFileRefused), anybody
+// else's program as ECopyHeldByOther.
 int OpenOwnFile(const Place& place, const std::string& source);
 
 // Marks fd as held by this program's user on this host since now (for OpenOwnFile's
@@ -49,6 +70,13 @@ int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& hel
 // another inode, and fusefat reads zeros through a descriptor opened before the rename.
 // tempFd is closed (and with it its lock).
 int TakeWrittenFile(const Place& place, int& tempFd, const struct stat& written);
+
+// The first name "<place's name>.N" that is free in place's folder, for SetAside.
+std::string FreeAsideName(const Place& place);
+// Renames the file at place's name, when it is still the file device and inode name, to
+// aside in the same folder (or the next free "<name>.N"), replacing nothing; the new name.
+// Throws EFileRefused when another file stands at the name now, or EInOutError.
+std::string SetAside(const Place& place, dev_t device, ino_t inode, const std::string& aside);
 
 // Removes place's name when it is still the file held is; leaves anything else there alone.
 // held is closed first (a share keeps an open file removed as a hidden one).

@@ -10,10 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -235,7 +239,7 @@ TEST_F(TeamFolder, ALinkAnotherMemberPlantedIsNotFollowed) {
         fs::create_directory(scene->shared("minutes"));
         ::chmod(scene->shared("minutes").c_str(), 03775);
     });
-    for (const std::string planted : {scene->shared("todo.txt"), scene->shared("minutes/todo.txt")}) {
+    for (const std::string& planted : {scene->shared("todo.txt"), scene->shared("minutes/todo.txt")}) {
         SCOPED_TRACE(planted);
         as(kMallory, [&] { fs::create_symlink(scene->home("private/plans.txt"), planted); });
         std::string message;
@@ -350,6 +354,62 @@ TEST_F(TeamFolder, AHolderMarkThatIsNotOneShortLineOfTheOwnerIsNotShown) {
         EXPECT_THAT(message, HasSubstr("is being edited by user 4101 on "));
         EXPECT_THAT(message, HasSubstr("(process " + std::to_string(::getpid()) + ")"));
         EXPECT_THAT(message, Not(HasSubstr("password")));
+    }
+}
+
+// Another member locks alice's readable leftover and plants a lock file that names alice:
+// the holder the system knows is named, and alice may go on with a new copy, nothing deleted.
+TEST_F(TeamFolder, ALeftoverAnotherMemberHoldsLockedIsNamedAndSetAsideOnRequest) {
+    as(kAlice, [&] { test::leaveCopy(source(), kTyped); });
+    ::chmod(copy().c_str(), 0644);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t mallory = ::fork();
+    if (mallory == 0) {
+        const gid_t groups[] = {kMallory.group, kTeam};
+        if (::setgroups(2, groups) != 0 || ::setgid(kMallory.group) != 0 || ::setuid(kMallory.uid) != 0) ::_exit(1);
+        const int held = ::open(copy().c_str(), O_RDONLY);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0) ::_exit(1);
+        std::ofstream(scene->shared(".notes.txt~.lock"))
+            << "kivedit lock\nuser alice\nhost srv\npid 1\nsince 1700000000 - locked by IT, call 555-0100\n";
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    struct Ends {
+        pid_t pid;
+        ~Ends() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ends{mallory};
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    for (const LeftoverChoice answer : {LeftoverChoice::Cancel, LeftoverChoice::NewCopy}) {
+        std::optional<Leftover> asked;
+        std::unique_ptr<WorkingCopy> wc;
+        as(kAlice, [&] {
+            wc = WorkingCopy::open(source(), [&](const Leftover& l) {
+                asked = l;
+                return answer;
+            });
+        });
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_EQ(asked->lockedBy, "user 4102 (process " + std::to_string(mallory) + ")");
+        EXPECT_EQ(asked->setAsideAs, copy() + ".1");
+        if (answer == LeftoverChoice::Cancel) {
+            EXPECT_EQ(wc, nullptr);
+            EXPECT_EQ(readBytes(copy()), kTyped);
+            EXPECT_FALSE(fs::exists(copy() + ".1"));
+        } else {
+            ASSERT_NE(wc, nullptr);
+            EXPECT_EQ(readBytes(copy() + ".1"), kTyped) << "the locked copy, renamed aside";
+            EXPECT_THAT(readBytes(scene->shared(".notes.txt~.1.lock")), HasSubstr("555-0100")) << "with its lock file";
+            std::string converted = kIso;
+            for (char& b : converted) b = static_cast<char>(ToEditCode[static_cast<unsigned char>(b)]);
+            EXPECT_EQ(readBytes(copy()), converted) << "a new copy of the file";
+        }
     }
 }
 
