@@ -15,6 +15,7 @@ struct Abilities {
     bool noReplaceRename = true;  // renameat2(RENAME_NOREPLACE)
     bool readWriteOpen = true;    // O_RDWR on an existing file
     bool attributes = true;       // user and system extended attributes
+    bool attributesAsked = false; // whether attributes was asked of the file system yet
     bool fineTimes = false;       // modification times finer than a second have been seen
     bool knowsNewOwner = false;
     uid_t newFileOwner = 0;       // the owner the share gives files we make, once known
