@@ -65,6 +65,11 @@ auto RetriedWhileBusy(Call call) -> decltype(call()) {
     }
 }
 
+// Removes name, a file of ours that we have just closed, from folder. A FUSE share hears of
+// a close a moment after close() returns, and smbnetfs refuses to remove a file that is
+// still open on the server (EBUSY) until then. Returns unlinkat's result, errno as it left it.
+int RemoveClosedFile(int folder, const char* name);
+
 // Creates name in folder with O_CREAT | O_EXCL (flags add the access and the rest). A share
 // that made the file but answered a passing EIO is asked again; the EEXIST that the second
 // try then meets is our own file when an empty plain file of ours stands there, which is
