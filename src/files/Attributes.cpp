@@ -3,6 +3,7 @@
 #include "files/FileSystem.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <sys/xattr.h>
 
 namespace kiv {
@@ -13,10 +14,28 @@ void learnFrom(int fd, int code) {
     if (code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EIO) AbilitiesOf(fd).attributes = false;
 }
 
+// Whether the file system answers a read of a user attribute or of an ACL with anything but
+// "not supported". Asked with reads, never with a list: smbnetfs, which keeps no
+// attributes, refuses a read at once, but a list breaks its connection to the server (it
+// waits 4 s, answers EIO, and every call on the share fails for seconds after).
+bool answersAttributes(int fd) {
+    for (const char* name : {"user.kivedit.copy", "system.posix_acl_access"}) {
+        if (::fgetxattr(fd, name, nullptr, 0) >= 0) return true;
+        const int code = errno;
+        if (code != ENOTSUP && code != EOPNOTSUPP && code != ENOSYS && code != EIO) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool KeepsAttributes(int fd) {
-    return AbilitiesOf(fd).attributes;
+    Abilities& abilities = AbilitiesOf(fd);
+    if (!abilities.attributesAsked) {
+        abilities.attributesAsked = true;
+        if (!answersAttributes(fd)) abilities.attributes = false;
+    }
+    return abilities.attributes;
 }
 
 std::vector<std::string> AttributeNames(int fd) {
@@ -55,10 +74,6 @@ bool SetAttribute(int fd, const std::string& name, const std::string& value) {
     learnFrom(fd, errno);
     return false;
 }
-
-}  // namespace kiv
-
-namespace kiv {
 
 bool RemoveAttribute(int fd, const std::string& name) {
     if (!KeepsAttributes(fd)) return true;

@@ -1,7 +1,8 @@
 #pragma once
-// Extended attributes of an open file, on file systems that may lack them. A share that
-// answers "not supported", or fails the call outright (smbnetfs blocks for seconds, then
-// gives EIO), is taken to have none from then on, so no later step waits for it again.
+// Extended attributes of an open file, on file systems that may lack them. Whether a file
+// system keeps any is asked once, with a read of one name, before the first list; a share
+// that answers "not supported", or fails a call outright, is taken to have none from then on,
+// so no later step waits for it again.
 #include <optional>
 #include <string>
 #include <vector>

@@ -108,6 +108,10 @@ int CreateExclusive(int folder, const char* name, int flags, mode_t mode) {
     }
 }
 
+int RemoveClosedFile(int folder, const char* name) {
+    return RetriedWhileBusy([&] { return ::unlinkat(folder, name, 0); });
+}
+
 void PauseBeforeRetry() {
     ::usleep(250 * 1000);
 }

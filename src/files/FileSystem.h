@@ -15,6 +15,7 @@ struct Abilities {
     bool noReplaceRename = true;  // renameat2(RENAME_NOREPLACE)
     bool readWriteOpen = true;    // O_RDWR on an existing file
     bool attributes = true;       // user and system extended attributes
+    bool attributesAsked = false; // whether attributes was asked of the file system yet
     bool fineTimes = false;       // modification times finer than a second have been seen
     bool knowsNewOwner = false;
     uid_t newFileOwner = 0;       // the owner the share gives files we make, once known
@@ -63,6 +64,11 @@ auto RetriedWhileBusy(Call call) -> decltype(call()) {
         PauseBeforeRetry();
     }
 }
+
+// Removes name, a file of ours that we have just closed, from folder. A FUSE share hears of
+// a close a moment after close() returns, and smbnetfs refuses to remove a file that is
+// still open on the server (EBUSY) until then. Returns unlinkat's result, errno as it left it.
+int RemoveClosedFile(int folder, const char* name);
 
 // Creates name in folder with O_CREAT | O_EXCL (flags add the access and the rest). A share
 // that made the file but answered a passing EIO is asked again; the EEXIST that the second

@@ -77,7 +77,7 @@ LockHolder parse(const std::string& text, const struct stat& st, int folder) {
 void removeIfStill(const Place& place, const struct stat& was) {
     struct stat now {};
     if (::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, was))
-        ::unlinkat(place.folder(), place.name().c_str(), 0);
+        RemoveClosedFile(place.folder(), place.name().c_str());
 }
 
 }  // namespace

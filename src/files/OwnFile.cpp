@@ -99,7 +99,7 @@ void removeIfStale(int folder, const char* name) {
     if (!S_ISREG(st.st_mode) || !OwnedByUser(folder, st.st_uid) || st.st_nlink != 1) return;
     if (st.st_mtim.tv_sec >= g_processStart || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
     fd.reset();  // a share keeps an open file removed as a hidden one, or refuses to remove it
-    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, atName)) ::unlinkat(folder, name, 0);
+    if (::fstatat(folder, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, atName)) RemoveClosedFile(folder, name);
 }
 
 // The user's own editor that holds the file open as fd locked, described; empty when the
@@ -202,7 +202,7 @@ int CreateOwnTemp(const Place& place, const FileRights* rights, std::string& tem
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
-        ::unlinkat(place.folder(), temp.c_str(), 0);
+        RemoveClosedFile(place.folder(), temp.c_str());
         throw EInOutError(code, shown);
     }
     return fd;
@@ -214,7 +214,7 @@ void LearnNewFileOwnerOnce(const Place& place) {
     try {
         const int fd = CreateOwnTemp(place, nullptr, probe, place.shown());
         ::close(fd);
-        ::unlinkat(place.folder(), probe.c_str(), 0);
+        RemoveClosedFile(place.folder(), probe.c_str());
     } catch (const Exception&) {
         // A folder we may not write: nothing of ours can stand in it anyway.
     }
@@ -243,7 +243,7 @@ int renameOver(const Place& place, const std::string& temp, int& held, int& temp
 void dropClaim(const Place& place, const struct stat& claimed) {
     struct stat atName {};
     if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(atName, claimed))
-        ::unlinkat(place.folder(), place.name().c_str(), 0);
+        RemoveClosedFile(place.folder(), place.name().c_str());
 }
 
 // Puts temp at a name that must be free. Where the file system has no rename that never
@@ -356,7 +356,7 @@ int PutInPlace(const Place& place, const std::string& temp, int tempFd, int& hel
     if (done == 0) return TakeWrittenFile(place, tempFd, written);
     const int code = errno;
     closeAndForget(tempFd);
-    ::unlinkat(place.folder(), temp.c_str(), 0);
+    RemoveClosedFile(place.folder(), temp.c_str());
     if (code != EEXIST) ThrowIo(code, place.folder(), place.shown());
     // Something else took the name: say what it is, or that it is not ours.
     int fd = OpenOwnFile(place, place.shown());
@@ -374,7 +374,7 @@ void RemoveOwnFile(const Place& place, int held) {
     if (::fstatat(place.folder(), place.name().c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
         !(SameFile(atName, ours) || renumbered(place.folder(), atName, ours)))
         return;
-    if (RetriedWhileBusy([&] { return ::unlinkat(place.folder(), place.name().c_str(), 0); }) != 0)
+    if (RemoveClosedFile(place.folder(), place.name().c_str()) != 0)
         ThrowIo(errno, place.folder(), place.shown());
 }
 

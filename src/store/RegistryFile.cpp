@@ -236,7 +236,8 @@ bool opensForReadingAndWriting(const std::string& folder) {
     const int again = ::open(probe.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     const bool both = again >= 0 || (errno != EOPNOTSUPP && errno != ENOTSUP);
     if (again >= 0) ::close(again);
-    ::unlink(probe.c_str());
+    // A FUSE share hears of the close a moment later and may refuse the removal meanwhile.
+    for (int tries = 0; ::unlink(probe.c_str()) != 0 && errno == EBUSY && tries < 40; ++tries) ::usleep(100 * 1000);
     return both;
 }
 

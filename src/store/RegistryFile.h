@@ -96,7 +96,7 @@ public:
     // process kept locked; the session's later writes then fail without waiting.
     bool busy() const { return m_busy; }
     void setPatience(BusyPatience patience) { m_patience = patience; }
-    // "wal" or "delete": the journal mode the store runs in, or would run in once created.
+    // "wal" or "truncate": the journal mode the store runs in, or would run in once created.
     std::string journalMode();
 
     // path is relative to parent, parts separated by "\" (empty parts are skipped).

@@ -46,7 +46,7 @@ StoreFileSystem FileSystemOf(const std::string& path) {
 }
 
 const char* JournalModeFor(const StoreFileSystem& fs) {
-    return fs.network ? "delete" : "wal";
+    return fs.network ? "truncate" : "wal";
 }
 
 }  // namespace kiv

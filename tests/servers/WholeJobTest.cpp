@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -186,8 +187,17 @@ TEST_P(WholeJob, CloseWithoutSavingLeavesTheFileAsItWas) {
     auto wc = WorkingCopy::open(x, neverAsked);
     ASSERT_NE(wc, nullptr);
     wc->writeCopy(text(kTyped));
+    // The lock file is held elsewhere until a moment after the window lets it go: smbnetfs
+    // refuses to remove a file still open on the server, as our own files are for a moment
+    // after we close them, and a lock file left behind refuses the next open.
+    const int held = ::open(onMount(".x.txt~.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    std::thread letGo([held] {
+        ::usleep(500 * 1000);
+        if (held >= 0) ::close(held);
+    });
     wc->discard();
     wc.reset();
+    letGo.join();
     EXPECT_TRUE(sameBytes(readBytes(atHome("x.txt")), kFile));
     EXPECT_NE(WorkingCopy::open(x, neverAsked), nullptr) << "the next open asks nothing";
     EXPECT_THAT(strays(), ::testing::IsEmpty());
@@ -297,12 +307,17 @@ TEST_P(WholeJob, TheLanguageStoreOnTheShareKeepsATextWritten) {
         WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"), text);
         EXPECT_EQ(ReadItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
                   text);
-        // A later change, in a later use of the store file that is already there.
-        WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"),
-                  QStringLiteral("Ahoj"));
+        // Later changes, in later uses of the store file that is already there, while the
+        // journal beside it is open elsewhere: smbnetfs refuses to remove a file still open
+        // on the server, as it is for a moment after our own close, and a commit that had to
+        // remove its journal failed there and was undone at the next use.
+        const int journal = ::open((store + "-journal").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        for (const QString& change : {QStringLiteral("Ahoj"), QStringLiteral("Servus")})
+            WriteItem(registry, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello"), change);
+        if (journal >= 0) ::close(journal);
         TRegistry another;
         EXPECT_EQ(ReadItem(another, QStringLiteral("Slovensky"), QStringLiteral("Greeting"), QStringLiteral("Hello")),
-                  QStringLiteral("Ahoj"));
+                  QStringLiteral("Servus"));
     } catch (const std::exception& e) {
         // A share that cannot hold a store (no file open for reading and writing at once) is
         // named, once, by the window, which goes on with the built-in texts.

@@ -32,7 +32,7 @@ TEST_F(NetworkHome, AStoreOnNfsOrSmbUsesARollbackJournalAndSaysSo) {
         TRegistry reg;
         EXPECT_EQ(ReadItem(reg, "L", "S", "I"), magic);
         test::ToolRun status = test::runTool(temp.dir(), temp.path(), {"status"});
-        EXPECT_NE(status.out.find("journal: rollback journal (delete)"), std::string::npos) << status.out;
+        EXPECT_NE(status.out.find("journal: rollback journal (truncate)"), std::string::npos) << status.out;
     }
     EXPECT_NE(test::runTool(temp.dir(), temp.path(), {"status"}).out.find("file system: CIFS (0xff534d42)"),
               std::string::npos);
