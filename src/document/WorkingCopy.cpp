@@ -36,7 +36,7 @@ public:
     ~TempSink() override {
         if (m_fd >= 0) {
             ::close(m_fd);
-            ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
+            RemoveClosedFile(m_place.folder(), m_temp.c_str());
         }
     }
     void write(const char* data, size_t n) override { WriteAll(m_fd, data, n, m_shownAs); }

@@ -200,13 +200,13 @@ int SafeFileWriter::rename() {
 
 SafeFileWriter::~SafeFileWriter() {
     if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed && !m_temp.empty()) ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
+    if (!m_committed && !m_temp.empty()) RemoveClosedFile(m_place.folder(), m_temp.c_str());
 }
 
 void SafeFileWriter::dropTemp() {
     ::close(m_fd);
     m_fd = -1;
-    ::unlinkat(m_place.folder(), m_temp.c_str(), 0);
+    RemoveClosedFile(m_place.folder(), m_temp.c_str());
     m_temp.clear();
 }
 
