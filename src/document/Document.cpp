@@ -15,6 +15,7 @@ bool Document::open(const std::string& source, const SeenBytes& seen, const Seen
         },
         seen, text);
     if (!copy) return false;
+    if (copy->hasOtherNames()) m_questions.otherNames(source);
     m_copy = std::move(copy);
     m_copyWrittenAtMs = 0;
     m_pauseSaveFailed = false;

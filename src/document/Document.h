@@ -25,6 +25,8 @@ public:
         // The text was saved into its folder as it was opened, which was renamed or replaced
         // since: opened is the path it had, now where that folder is now.
         virtual void folderMoved(const std::string& opened, const std::string& now) = 0;
+        // The file opened has other names elsewhere (hard links): saving changes it there too.
+        virtual void otherNames(const std::string& source) = 0;
         // Save as found a file at its target (held as it will be written).
         virtual bool replaceTarget(const TargetFound& found, const std::string& target) = 0;
     };

@@ -5,6 +5,7 @@
 #include "files/Attributes.h"
 #include "files/FileFacts.h"
 #include "files/FileSystem.h"
+#include "files/InPlaceJournal.h"
 #include "files/OwnFile.h"
 #include "files/QueuedWriter.h"
 #include "base/ReadableName.h"
@@ -206,7 +207,11 @@ void WorkingCopy::holdSource(OpenFor mode) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileRefused(ReadableName(m_source) + " is not a regular file");
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // An editor that ended while it rewrote the file in place left its old bytes beside it.
+    if (mode == OpenFor::ReadWrite && AbilitiesOf(folder).readWriteOpen && RollBackInPlaceSave(m_sourcePlace, fd))
+        ::fstat(fd, &st);
     m_sourceIdentity = IdentityFromStat(st);
+    m_namesAtOpen = st.st_nlink;
     m_rights = FileRights::of(fd, m_source);
 }
 
@@ -463,7 +468,8 @@ SourceState WorkingCopy::sourceState() const {
     const FileIdentity now = IdentityFromStat(st);
     if (!m_sourceFd || now.device != m_sourceIdentity.device || now.inode != m_sourceIdentity.inode)
         return {SourceState::ReplacedByFile, {}};
-    return {now == m_sourceIdentity ? SourceState::Same : SourceState::Written, {}};
+    if (now != m_sourceIdentity) return {SourceState::Written, {}};
+    return {st.st_nlink > 1 && m_namesAtOpen <= 1 ? SourceState::GainedNames : SourceState::Same, {}};
 }
 
 int WorkingCopy::createCopyTemp(std::string& temp) const {
@@ -584,7 +590,8 @@ bool WorkingCopy::writeSource(const WriteText& text, const SaveProgress& progres
     if (progress) progress(SavePass::Source, 0, true);
     // The file opened is written only while it still stands at the name; otherwise a new
     // regular file takes the name, with the rights recorded at the open.
-    const bool ownFile = accepted.change == SourceState::Same || accepted.change == SourceState::Written;
+    const bool ownFile = accepted.change == SourceState::Same || accepted.change == SourceState::Written ||
+                         accepted.change == SourceState::GainedNames;
     SafeFileWriter target(m_sourcePlace, ownFile ? m_sourceFd.get() : -1, m_rights ? &*m_rights : nullptr,
                           SafeFileWriter::Flush::Yes, m_copyBytes->bytes());
     target.setLetGo([this] { m_sourceFd.reset(); });
@@ -607,6 +614,7 @@ bool WorkingCopy::writeSource(const WriteText& text, const SaveProgress& progres
     struct stat st {};
     ::fstat(written.get(), &st);
     m_sourceIdentity = IdentityFromStat(st);
+    m_namesAtOpen = st.st_nlink;  // told, or asked about
     m_rights = FileRights::of(written.get(), m_source);
     m_sourceFd = std::move(written);
     m_sourceHash.reset();

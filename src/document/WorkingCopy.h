@@ -64,7 +64,9 @@ struct Leftover {
 
 // What stands at the source's name now, against what the load or the last save left there.
 struct SourceState {
-    enum Change { Same, Written, ReplacedByFile, ReplacedByLink, Deleted };
+    // GainedNames: the same file, which has another name now that it had not at the open
+    // (a hard link): Save rewrites it in place, and so changes it there too.
+    enum Change { Same, Written, ReplacedByFile, ReplacedByLink, Deleted, GainedNames };
     Change change = Same;
     std::string linkTarget;  // for ReplacedByLink
     bool operator==(const SourceState&) const = default;
@@ -113,6 +115,9 @@ public:
     // Where the folder as opened is now, when its path no longer leads to it (renamed, or
     // replaced by another folder): {the path as opened, where it is now}.
     std::optional<std::pair<std::string, std::string>> folderMoved() const;
+    // Whether the source has other names (hard links) elsewhere: Save then rewrites it in
+    // place, which changes it under those names too.
+    bool hasOtherNames() const { return m_namesAtOpen > 1; }
     // Whether path names this copy's source in the folder as it was opened.
     bool isSourceAt(const std::string& path) const;
     ~WorkingCopy();
@@ -188,6 +193,7 @@ private:
     UniqueFd m_sourceFd;  // the source as opened or last saved; none for a new Save as target
     std::optional<FileRights> m_rights;  // the source's, as opened
     FileIdentity m_sourceIdentity;
+    nlink_t m_namesAtOpen = 1;  // the source's names at the open, or as accepted at a save
     int m_copyFd = -1;  // the copy we made or took over, locked; -1 when there is none
     bool m_copyHoldsText = false;  // the copy holds the user's text, not the conversion
     Start m_start = Start::Converted;

@@ -130,6 +130,7 @@ private:
     LeftoverChoice recover(const Leftover& leftover, const std::string& source) override;
     LeftoverChoice overwriteLeftover(const Leftover& leftover, const std::string& source) override;
     LeftoverChoice lockedCopy(const Leftover& leftover, const std::string& source);
+    void otherNames(const std::string& source) override;
     bool replaceSource(const SourceState& state, const std::string& source) override;
     bool replaceTarget(const TargetFound& found, const std::string& target) override;
     void folderMoved(const std::string& opened, const std::string& now) override;

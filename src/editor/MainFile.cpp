@@ -127,6 +127,12 @@ QString firstDroppedFile(const QMimeData* data) {
 
 }  // namespace
 
+void TMainForm::otherNames(const std::string& source) {
+    Prompts::current().warning(this, TApplication::instance()->title(),
+                                   QStringLiteral("%1 has another name elsewhere; saving changes it there too.")
+                                       .arg(shown(source)));
+}
+
 LeftoverChoice TMainForm::lockedCopy(const Leftover& leftover, const std::string& source) {
     const QString text =
         QStringLiteral("%1 is locked by %2, so %3 cannot be opened with it.\n\nOpen a new working copy? The locked "
@@ -176,6 +182,10 @@ bool TMainForm::replaceSource(const SourceState& state, const std::string& sourc
         break;
     case SourceState::Deleted:
         text = QStringLiteral("%1 was deleted since it was opened: save it again?").arg(name);
+        go = QStringLiteral("&Save");
+        break;
+    case SourceState::GainedNames:
+        text = QStringLiteral("%1 has another name elsewhere now; saving changes it there too. Save it?").arg(name);
         go = QStringLiteral("&Save");
         break;
     }

@@ -1,5 +1,7 @@
 #include "files/Files.h"
 
+#include "files/InPlaceJournal.h"
+
 #include "base/Errors.h"
 #include "files/FileSystem.h"
 #include "files/OwnFile.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -173,12 +176,24 @@ void SafeFileWriter::openInPlace(int held) {
     m_inPlace = true;
     m_fd = reopen(held, O_WRONLY);
     if (m_fd < 0) throw EInOutError(errno, m_place.shown());
+    // The old bytes are kept beside the file until the new ones are whole: a failure or a
+    // kill in the middle leaves no file half new, half old.
+    try {
+        m_journal = std::make_unique<InPlaceJournal>(m_place, held);
+    } catch (...) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+    m_journal->setTarget(m_fd);
     struct stat st {};
     ::fstat(m_fd, &st);
     // Room for the new text before its first byte, so that a full disk leaves the old text whole.
     if (m_expectedSize > st.st_size &&
         ::fallocate(m_fd, 0, st.st_size, m_expectedSize - st.st_size) != 0 && errno != EOPNOTSUPP) {
         int code = errno;
+        m_journal->done();  // not a byte was written
+        m_journal.reset();
         ::close(m_fd);
         m_fd = -1;
         throw EInOutError(code, m_place.shown());
@@ -199,6 +214,7 @@ int SafeFileWriter::rename() {
 }
 
 SafeFileWriter::~SafeFileWriter() {
+    m_journal.reset();  // not committed: the old bytes go back first
     if (m_fd >= 0) ::close(m_fd);
     if (!m_committed && !m_temp.empty()) RemoveClosedFile(m_place.folder(), m_temp.c_str());
 }
@@ -219,6 +235,7 @@ void SafeFileWriter::write(const char* data, size_t n) {
     while (n > 0) {
         size_t chunk = n;
         if (faultAt(WriteFault::Step::Write)) {
+            if (m_written >= g_fault->after && g_fault->endsProcess) std::_Exit(9);
             if (m_written >= g_fault->after) fail(g_fault->code);
             chunk = std::min(n, static_cast<size_t>(g_fault->after - m_written));
         }
@@ -247,6 +264,7 @@ UniqueFd SafeFileWriter::commit(const std::function<void()>& beforeReplace) {
     }
     if (m_inPlace) {
         m_committed = true;
+        if (m_journal) m_journal->done();
         UniqueFd now(reopen(m_fd, O_RDWR));
         ::close(m_fd);
         m_fd = -1;

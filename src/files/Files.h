@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct stat;
 
 namespace kiv {
+
+class InPlaceJournal;
 
 enum class OpenFor { Read, ReadWrite };
 
@@ -69,8 +72,9 @@ private:
 // second hard link, an owner or an attribute that cannot be kept, a folder that cannot be
 // written) the target is rewritten in place instead, through its descriptor; then the
 // expected size, when given, is reserved first, so that a full disk fails before the first
-// byte changes. Nothing replaces the target before commit(); a writer destroyed without
-// commit() leaves it untouched (except in place, where it may be partial).
+// byte changes, and its old bytes are kept beside it (InPlaceJournal). Nothing replaces the
+// target before commit(); a writer destroyed without commit() leaves it as it was (in place,
+// by putting the old bytes back; where even that fails, the next Open does).
 class SafeFileWriter : public ByteSink {
 public:
     // Flush::No skips the flush to the disk, for files that can be made again.
@@ -111,6 +115,7 @@ private:
     int64_t m_written = 0;
     int64_t m_expectedSize;
     std::function<void()> m_letGo;
+    std::unique_ptr<InPlaceJournal> m_journal;  // in place: the old bytes until the new are whole
 };
 
 // A fault that SafeFileWriter meets, so that tests show what a full disk or a failing
@@ -122,6 +127,7 @@ struct WriteFault {
     Step at = Step::Write;
     int code = 0;        // errno
     int64_t after = 0;  // bytes written before a Write fault
+    bool endsProcess = false;  // the process ends there at once, as a kill or a crash ends it
 };
 void SetWriteFault(const WriteFault* fault);  // nullptr: no fault
 

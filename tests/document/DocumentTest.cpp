@@ -21,11 +21,28 @@ struct Answers : Document::Questions {
     bool replaceSource(const SourceState&, const std::string&) override { return false; }
     bool replaceTarget(const TargetFound&, const std::string&) override { return true; }
     void folderMoved(const std::string& opened, const std::string& now) override { moved.emplace_back(opened, now); }
+    void otherNames(const std::string& source) override { namesTold.push_back(source); }
     std::vector<std::pair<std::string, std::string>> moved;
+    std::vector<std::string> namesTold;
 };
 
 WriteText text(const std::string& bytes) {
     return [bytes](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); };
+}
+
+// A file with another name (a hard link) is rewritten in place, so the other name sees the
+// text too: that is told at the open, before anything is written.
+TEST(Document, AFileWithAnotherNameIsToldAtTheOpen) {
+    test::TempDir dir;
+    const std::string source = dir.write("a.txt", "text\n");
+    Answers answers;
+    Document document(answers);
+    ASSERT_TRUE(document.open(source, {}, {}, {}));
+    EXPECT_TRUE(answers.namesTold.empty());
+    document.forget();
+    ASSERT_EQ(::link(source.c_str(), dir.path("elsewhere.txt").c_str()), 0);
+    ASSERT_TRUE(document.open(source, {}, {}, {}));
+    EXPECT_EQ(answers.namesTold, std::vector<std::string>{source});
 }
 
 TEST(Document, ThePauseSaveKeepsTheTextAtMostOncePerInterval) {

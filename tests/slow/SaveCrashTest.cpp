@@ -52,7 +52,7 @@ TEST(SaveCrashChild, DISABLED_LoadEditSave) {
     std::string go;
     std::getline(std::cin, go);
     // Stops the process dead once the save has written that many bytes into the file.
-    static WriteFault fault{WriteFault::Step::Write, EIO, qgetenv("KIVEDIT_CRASH_AFTER").toLongLong()};
+    static WriteFault fault{WriteFault::Step::Write, EIO, qgetenv("KIVEDIT_CRASH_AFTER").toLongLong(), true};
     if (fault.after > 0) SetWriteFault(&fault);
     try {
         form.mfSaveClick();
@@ -128,9 +128,9 @@ TEST_F(SaveCrash, KilledAnywhereTheSourceIsOldOrNewAndTheTextSurvives) {
     std::cout << "kills that left the old source: " << oldSeen << ", the new one: " << newSeen << std::endl;
 }
 
-// A file with a second name is rewritten in place, so a crash can leave it half new; the
-// working copy is whole then, and the next Open offers it back.
-TEST_F(SaveCrash, ACrashInTheMiddleOfAnInPlaceSaveLeavesTheWholeTextForTheNextOpen) {
+// A file with a second name is rewritten in place, so a crash can leave it half new: its old
+// bytes, kept beside it, go back at the next Open, and the working copy, whole, is offered.
+TEST_F(SaveCrash, ACrashInTheMiddleOfAnInPlaceSaveIsUndoneAtTheNextOpenAndTheTextOffered) {
     if (qEnvironmentVariableIsSet("KIVEDIT_CRASH_SOURCE")) GTEST_SKIP();
     std::ofstream(source, std::ios::binary) << oldIso;
     fs::create_hard_link(source, dir.path("second name"));
@@ -152,6 +152,8 @@ TEST_F(SaveCrash, ACrashInTheMiddleOfAnInPlaceSaveLeavesTheWholeTextForTheNextOp
         {}, [&](const char* data, size_t n) { recovered.append(data, n); });
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(test::sameBytes(recovered, edited));
+    EXPECT_TRUE(test::sameBytes(test::readBytes(dir.path("second name")), oldIso));
+    EXPECT_FALSE(fs::exists(dir.path(".big.txt.kivedit-journal")));
 }
 
 }  // namespace
