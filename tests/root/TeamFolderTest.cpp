@@ -413,6 +413,58 @@ TEST_F(TeamFolder, ALeftoverAnotherMemberHoldsLockedIsNamedAndSetAsideOnRequest)
     }
 }
 
+// The kernel's rule against hard links to other people's files, off for a test: the file
+// server, not the user's desktop, decides it.
+class HardlinksUnprotected {
+public:
+    HardlinksUnprotected() : m_was(read()) {
+        std::ofstream(kPath) << "0";
+        m_active = read() == "0";
+    }
+    ~HardlinksUnprotected() {
+        if (!m_was.empty()) std::ofstream(kPath) << m_was;
+    }
+    bool active() const { return m_active; }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_hardlinks";
+    static std::string read() {
+        std::string value;
+        std::ifstream file(kPath);
+        std::getline(file, value);
+        return value;
+    }
+    std::string m_was;
+    bool m_active = false;
+};
+
+// After alice's editor ended with unsaved text, another member makes the team file a second
+// name of a file of alice's: the leftover is not recovered by default, and Open says that
+// saving changes the other name too.
+TEST_F(TeamFolder, AFileMadeASecondNameOfAnotherAfterACrashIsToldAndNotRecoveredByDefault) {
+    HardlinksUnprotected unprotected;
+    if (!unprotected.active()) GTEST_SKIP() << "cannot set fs.protected_hardlinks";
+    as(kAlice, [&] { test::leaveCopy(source(), kTyped); });
+    writeAs(kAlice, scene->shared("deploy.sh"), "alice's script\n", 0644);
+    as(kMallory, [&] {
+        fs::rename(source(), source() + ".aside");
+        ASSERT_EQ(::link(scene->shared("deploy.sh").c_str(), source().c_str()), 0) << std::strerror(errno);
+    });
+    std::optional<Leftover> asked;
+    std::unique_ptr<WorkingCopy> wc;
+    as(kAlice, [&] {
+        wc = WorkingCopy::open(source(), [&](const Leftover& l) {
+            asked = l;
+            return LeftoverChoice::Discard;
+        });
+    });
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->doubt, Leftover::Doubt::SourceChanged);
+    ASSERT_NE(wc, nullptr);
+    EXPECT_TRUE(wc->hasOtherNames());
+    EXPECT_EQ(readBytes(scene->shared("deploy.sh")), "alice's script\n");
+}
+
 TEST_F(TeamFolder, TemporariesThatEndedProcessesLeftAreRemovedAtOpen) {
     const auto old = [](const std::string& path) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
