@@ -54,6 +54,21 @@ QString ReadableText(const std::string& windows1250) {
     return out;
 }
 
+// Lines of Windows-1250 text for a question, each on a line of its own.
+QString readableLines(const std::string& windows1250) {
+    QStringList lines;
+    size_t start = 0;
+    while (start <= windows1250.size()) {
+        size_t end = windows1250.find('\n', start);
+        if (end == std::string::npos) end = windows1250.size();
+        std::string line = windows1250.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines << ReadableText(line);
+        start = end + 1;
+    }
+    return lines.join('\n');
+}
+
 QString doubtText(Leftover::Doubt doubt, const std::string& source) {
     switch (doubt) {
     case Leftover::Doubt::NoMark:
@@ -84,7 +99,7 @@ QString leftoverText(const Leftover& leftover, const std::string& source) {
            QStringLiteral("\n\nIt belongs to %1 and holds %2 bytes; its first lines read:\n%3")
                .arg(ReadableText(leftover.owner))
                .arg(leftover.size)
-               .arg(ReadableText(leftover.firstLine));
+               .arg(readableLines(leftover.firstLine));
 }
 
 const QList<FileFilter>& saveFilters() {
