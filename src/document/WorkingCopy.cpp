@@ -110,6 +110,13 @@ private:
     std::unique_ptr<char[]> m_buffer;
 };
 
+ContentHash hashOf(FileReader& file) {
+    ContentHash hash;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (size_t n = file.read(buffer.get(), kChunk)) hash.add(buffer.get(), n);
+    return hash;
+}
+
 bool SameBytes(const ContentHash& a, const ContentHash& b) {
     return a.bytes() == b.bytes() && a.value() == b.value();
 }
@@ -382,10 +389,7 @@ bool WorkingCopy::coarseTimes() const {
 
 void WorkingCopy::hashSource() {
     FileReader source(m_sourceFd.get(), m_source);
-    ContentHash hash;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (size_t n = source.read(buffer.get(), kChunk)) hash.add(buffer.get(), n);
-    m_sourceHash = hash.value();
+    m_sourceHash = hashOf(source).value();
 }
 
 bool WorkingCopy::sourceBytesChanged() const {
@@ -397,10 +401,7 @@ bool WorkingCopy::sourceBytesChanged() const {
     if (fd < 0) return false;  // what stands there is told by sourceState
     UniqueFd held(fd);
     FileReader source(fd, m_source);
-    ContentHash hash;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (size_t n = source.read(buffer.get(), kChunk)) hash.add(buffer.get(), n);
-    return hash.value() != *m_sourceHash;
+    return hashOf(source).value() != *m_sourceHash;
 }
 
 void WorkingCopy::withdraw() {

@@ -97,12 +97,7 @@ TEST_P(DialogOnShare, EveryNameListedOpensByItsBytes) {
     RecordProperty("iso_name_as_bytes", keptAsBytes ? "yes" : "no");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DialogOnShare, ::testing::ValuesIn(test::serverRowNames()), [](const auto& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (c == '-') c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, DialogOnShare, ::testing::ValuesIn(test::serverRowNames()), test::rowTestName);
 
 }  // namespace
 }  // namespace kiv

@@ -52,12 +52,7 @@ TEST_P(RightsOnShare, AreReadWithoutLeavingTheShareFailing) {
     ::close(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RightsOnShare, ::testing::ValuesIn(test::serverRowNames()), [](const auto& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (c == '-') c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, RightsOnShare, ::testing::ValuesIn(test::serverRowNames()), test::rowTestName);
 
 }  // namespace
 }  // namespace kiv

@@ -2,6 +2,8 @@
 // The mounts that tests/servers/mounts.sh made, as it listed them in its mounts.tsv (named
 // by $KIV_SERVERS_LIST): a row per file system, with the folder to edit in, the folder on
 // the server's side behind it and a second mount of that folder, where there are such.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -21,6 +23,14 @@ struct ServerRow {
 };
 
 // The rows in the order of the table; the names mounts.sh gives them.
+// A row's name as a test's name ("sshfs-idmap" -> "sshfs_idmap").
+inline std::string rowTestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
 inline const std::vector<std::string>& serverRowNames() {
     static const std::vector<std::string> names = {"sshfs-idmap", "sshfs-plain", "smbnetfs", "gvfs-smb", "gvfs-sftp",
                                                    "gvfs-nfs",    "vfat",        "exfat",    "btrfs",    "xfs"};

@@ -329,12 +329,7 @@ TEST_P(WholeJob, TheLanguageStoreOnTheShareKeepsATextWritten) {
     previous ? ::setenv("KIVEDIT_STORE", previous->c_str(), 1) : ::unsetenv("KIVEDIT_STORE");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WholeJob, ::testing::ValuesIn(test::serverRowNames()), [](const auto& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (c == '-') c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, WholeJob, ::testing::ValuesIn(test::serverRowNames()), test::rowTestName);
 
 // CI runs as root on a machine where every server package is installed: there a row that
 // could not be mounted is a fault of the harness, not a reason to skip.
